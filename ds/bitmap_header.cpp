@@ -16,7 +16,6 @@ BitmapLayout ImageBitmapLayout()
 void WriteBitmapInfo(uint8_t *at, const BitmapLayout &layout)
 {
     const ImageGeometryRecord &g = ImageGeometry;
-    LONG perMetre = LONG(g.XResolution * 10000 / 254);
     BITMAPINFOHEADER header;
     memset(&header, 0, sizeof header);
     header.biSize = sizeof header;
@@ -26,7 +25,8 @@ void WriteBitmapInfo(uint8_t *at, const BitmapLayout &layout)
     header.biBitCount = WORD(g.BitsPerPixel);
     header.biCompression = BI_RGB;
     header.biSizeImage = DWORD(layout.imageSize);
-    header.biXPelsPerMeter = header.biYPelsPerMeter = perMetre;
+    header.biXPelsPerMeter = LONG(g.XResolution * 10000 / 254);
+    header.biYPelsPerMeter = LONG(g.YResolution * 10000 / 254);
     header.biClrUsed = layout.colours;
     memcpy(at, &header, sizeof header);
     uint8_t *palette = at + sizeof header;

@@ -6,6 +6,7 @@
 #include "device/identify.h"
 #include "ds/containers.h"
 #include "ds/failure.h"
+#include "ds/negotiated_values.h"
 #include "ds/source_state.h"
 #include "ds/triplets.h"
 #include "ui/scan_settings.h"
@@ -138,6 +139,7 @@ void SetPixelTypes(const ContainerView &view, TW_UINT16 conType)
         for (int i = 0; i < PIXEL_TYPE_SLOTS; i++)
             PixelTypeList[i] = i == 0 ? TW_UINT16(value) : TW_UINT16(PIXEL_TYPE_NONE);
         ScanSettings.Mode = value == TWPT_RGB ? MODE_COLOUR : value == TWPT_GRAY ? MODE_GREY : MODE_BW;
+        NoteNegotiated(NEGOTIATED_MODE);
     } else if (conType == TWON_ENUMERATION) {
         for (TW_UINT32 i = 0; i < PIXEL_TYPE_SLOTS; i++)
             PixelTypeList[i] = EnumerationItem(view, i, value) ? TW_UINT16(value) : TW_UINT16(PIXEL_TYPE_NONE);
@@ -155,12 +157,15 @@ void SetFromOneValue(TW_UINT16 cap, const ContainerView &view)
         break;
     case ICAP_BRIGHTNESS:
         ScanSettings.Brightness = int32_t(value) <= 1 ? 1 : int32_t(value) - 1;
+        NoteNegotiated(NEGOTIATED_BRIGHTNESS);
         break;
     case ICAP_XRESOLUTION:
         ScanSettings.XEffective = uint16_t(value);
+        NoteNegotiated(NEGOTIATED_X_RESOLUTION);
         break;
     case ICAP_YRESOLUTION:
         ScanSettings.YEffective = uint16_t(value);
+        NoteNegotiated(NEGOTIATED_Y_RESOLUTION);
         break;
     default:
         break;   // read and ignored

@@ -3,6 +3,7 @@
 #include "device/aspi_library.h"
 #include "device/identify.h"
 #include "ds/failure.h"
+#include "ds/negotiated_values.h"
 #include "ds/source_state.h"
 #include "ds/triplets.h"
 #include "ui/settings_store.h"
@@ -22,6 +23,7 @@ TW_UINT16 OpenSource(const TripletCall &call)
     SampleAppMode = strcmp(AppIdentity.ProductName, "TWAIN Sample App") == 0;
     memcpy(&SourceIdentity, call.data, sizeof SourceIdentity);
     ResetPixelTypeList();
+    ForgetNegotiated();
     AspiLoad();
     ReadSettings();
     Identify(GetActiveWindow());
@@ -35,6 +37,7 @@ TW_UINT16 CloseSource()
     if (SourceState >= 4 && SourceState <= 7) {
         AppIdentity.Id = 0;
         EndDialogSession();
+        ForgetNegotiated();
         SourceState = 3;
     } else {
         rc = FailTriplet(TWCC_SEQERROR, FAIL_CLOSEDS);

@@ -4,6 +4,7 @@
 #include "device/device_ops.h"
 #include "device/identify.h"
 #include "ds/failure.h"
+#include "ds/negotiated_values.h"
 #include "ds/source_state.h"
 #include "ds/transfer_setup.h"
 #include "ds/triplets.h"
@@ -100,13 +101,15 @@ bool InPixels()
     return LayoutUnit != TWUN_INCHES && LayoutUnit != TWUN_CENTIMETERS;
 }
 
-// An edge in 1/100 inch, truncated to the 16 bits the area is kept in.
+// An edge in 1/100 inch, kept in 16 bits. Inches and centimetres go to the
+// nearest hundredth: the fixed-point value nearest to 2.54 cm lies just
+// below it, and truncating would move the edge a hundredth off.
 uint16_t Hundredths(const TW_FIX32 &fix, uint16_t resolution)
 {
     if (LayoutUnit == TWUN_INCHES)
-        return uint16_t(long(Edge(fix) * 100));
+        return uint16_t(long(Edge(fix) * 100 + 0.5));
     if (LayoutUnit == TWUN_CENTIMETERS)
-        return uint16_t(long(Edge(fix) / 2.54 * 100));
+        return uint16_t(long(Edge(fix) / 2.54 * 100 + 0.5));
     return uint16_t(long(fix.Whole) * 100 / resolution);
 }
 
@@ -142,6 +145,7 @@ TW_UINT16 SetArea(const TW_FRAME &frame)
     }
     s.Width = s.Right - s.Left;
     s.Length = s.Bottom - s.Top;
+    NoteNegotiated(NEGOTIATED_AREA);
     return TWRC_SUCCESS;
 }
 

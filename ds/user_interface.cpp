@@ -5,6 +5,7 @@
 #include "ds/dialogs.h"
 #include "ds/exported_procs.h"
 #include "ds/failure.h"
+#include "ds/negotiated_values.h"
 #include "ds/source_state.h"
 #include "ds/triplets.h"
 #include "scan/progress_box.h"
@@ -35,6 +36,7 @@ bool FindScannerWithUserHelp(HWND owner)
 
 TW_UINT16 ShowMainDialog()
 {
+    DialogOwnsSettings();
     SettingInstalled = true;
     MainDialog = CreateModelessDialog(DIALOG_MAIN, OwnerWindow, kMainProcedure);
     if (MainDialog == nullptr) {
@@ -46,9 +48,10 @@ TW_UINT16 ShowMainDialog()
     return TWRC_SUCCESS;
 }
 
-TW_UINT16 EnableWithoutDialog()
+TW_UINT16 EnableWithoutDialog(const ScanSettingsRecord &negotiated)
 {
     ScanSettings.Brightness = 128;
+    KeepNegotiated(negotiated);
     DeleteRecordedTempScanFile();
     SignalXferReady();
     return TWRC_SUCCESS;
@@ -59,6 +62,7 @@ TW_UINT16 EnableSource(const TW_USERINTERFACE &ui)
     if (SourceState != 4)
         return FailTriplet(TWCC_SEQERROR, FAIL_ENABLEDS);
     OwnerWindow = static_cast<HWND>(ui.hParent);
+    ScanSettingsRecord negotiated = ScanSettings;
     ReadSettings();
     if (!FindScannerWithUserHelp(OwnerWindow)) {
         SourceState = 5;
@@ -66,7 +70,7 @@ TW_UINT16 EnableSource(const TW_USERINTERFACE &ui)
         return TWRC_FAILURE;
     }
     WriteSettings();
-    return ui.ShowUI ? ShowMainDialog() : EnableWithoutDialog();
+    return ui.ShowUI ? ShowMainDialog() : EnableWithoutDialog(negotiated);
 }
 
 TW_UINT16 DisableSource(const TW_USERINTERFACE &ui)

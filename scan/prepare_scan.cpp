@@ -35,7 +35,8 @@ void TakeImageKind()
     const ScanSettingsRecord &s = ScanSettings;
     ImageGeometryRecord &g = ImageGeometry;
     g.ImageWidth = g.BytesPerLine;
-    g.XResolution = g.YResolution = s.Resolution;
+    g.XResolution = ReportEffectiveX ? s.XEffective : s.Resolution;
+    g.YResolution = ReportEffectiveY ? s.YEffective : s.Resolution;
     switch (s.Mode) {
     case MODE_GREY:
         g.BitsPerPixel = 8;

@@ -10,6 +10,7 @@
 ImageGeometryRecord ImageGeometry;
 JobFlags Job;
 uint16_t YLimit;
+bool ReportEffectiveX, ReportEffectiveY;
 uint8_t ScanBlock[SCAN_BLOCK_SIZE];
 uint8_t WindowList[99];
 

@@ -32,6 +32,9 @@ struct JobFlags {
 extern ImageGeometryRecord ImageGeometry;
 extern JobFlags Job;
 extern uint16_t YLimit;
+// Axes whose image reports the effective resolution instead of the nominal
+// one: those an application set for a scan without the dialog.
+extern bool ReportEffectiveX, ReportEffectiveY;
 extern uint8_t ScanBlock[SCAN_BLOCK_SIZE];
 extern uint8_t WindowList[99];          // the template as the last job left it
 

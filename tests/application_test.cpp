@@ -54,25 +54,13 @@ protected:
             FreeLibrary(aspi);
         ForgetSavedSettings();
     }
-    TW_UINT16 SetOne(TW_UINT16 cap, TW_UINT16 type, TW_UINT32 value)
-    {
-        HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, sizeof(TW_ONEVALUE));
-        TW_ONEVALUE *one = static_cast<TW_ONEVALUE *>(GlobalLock(h));
-        one->ItemType = type;
-        one->Item = value;
-        GlobalUnlock(h);
-        TW_CAPABILITY c = {cap, TWON_ONEVALUE, h};
-        TW_UINT16 rc = session->call(DG_CONTROL, DAT_CAPABILITY, MSG_SET, &c);
-        GlobalFree(h);
-        return rc;
-    }
     // Mode, resolution and a frame in inches, negotiated while enabled.
     void Negotiate(TW_UINT16 pixelType, TW_UINT32 dpi, TW_INT16 left, TW_INT16 top, TW_INT16 right, TW_INT16 bottom)
     {
-        ASSERT_EQ(SetOne(ICAP_PIXELTYPE, TWTY_UINT16, pixelType), TWRC_SUCCESS);
-        ASSERT_EQ(SetOne(ICAP_XRESOLUTION, TWTY_FIX32, dpi), TWRC_SUCCESS);
-        ASSERT_EQ(SetOne(ICAP_YRESOLUTION, TWTY_FIX32, dpi), TWRC_SUCCESS);
-        ASSERT_EQ(SetOne(ICAP_UNITS, TWTY_UINT16, TWUN_INCHES), TWRC_SUCCESS);
+        ASSERT_EQ(session->setOne(ICAP_PIXELTYPE, TWTY_UINT16, pixelType), TWRC_SUCCESS);
+        ASSERT_EQ(session->setOne(ICAP_XRESOLUTION, TWTY_FIX32, dpi), TWRC_SUCCESS);
+        ASSERT_EQ(session->setOne(ICAP_YRESOLUTION, TWTY_FIX32, dpi), TWRC_SUCCESS);
+        ASSERT_EQ(session->setOne(ICAP_UNITS, TWTY_UINT16, TWUN_INCHES), TWRC_SUCCESS);
         TW_IMAGELAYOUT layout = {{{left, 0}, {top, 0}, {right, 0}, {bottom, 0}}, 0, 0, 0};
         ASSERT_EQ(session->call(DG_IMAGE, DAT_IMAGELAYOUT, MSG_SET, &layout), TWRC_SUCCESS);
     }
@@ -82,16 +70,6 @@ protected:
         ChartTone tone;
         EXPECT_EQ(lastScan(&w, &tone), 0);
         return Expected(w, tone, mode, false, dpi, dpi, kYLimit);
-    }
-    static Bytes TopDown(const uint8_t *bottomUp, uint32_t rows, uint32_t bytesPerLine, uint32_t stride, bool colour)
-    {
-        Bytes out;
-        for (uint32_t r = 0; r < rows; r++) {
-            const uint8_t *row = bottomUp + size_t(rows - 1 - r) * stride;
-            for (uint32_t i = 0; i < bytesPerLine; i++)
-                out.push_back(colour ? row[i - i % 3 + 2 - i % 3] : row[i]);
-        }
-        return out;
     }
     Bytes TakeNative(const TW_IMAGEINFO &info, uint32_t bytesPerLine, bool colour);
     Bytes TakeMemory(Mechanism how, uint32_t bytesPerLine, bool colour);
@@ -116,7 +94,7 @@ Bytes Application::TakeNative(const TW_IMAGEINFO &info, uint32_t bytesPerLine, b
     memcpy(&h, dib, sizeof h);
     EXPECT_EQ(h.biWidth, info.ImageWidth);
     EXPECT_EQ(h.biHeight, info.ImageLength);
-    Bytes image = TopDown(dib + 40 + 4 * h.biClrUsed, h.biHeight, bytesPerLine, (bytesPerLine + 3) & ~3u, colour);
+    Bytes image = TopDownRows(dib + 40 + 4 * h.biClrUsed, h.biHeight, bytesPerLine, (bytesPerLine + 3) & ~3u, colour);
     GlobalUnlock(block);
     GlobalFree(block);
     return image;
@@ -170,7 +148,7 @@ Bytes Application::TakeFile(const TW_IMAGEINFO &info, uint32_t bytesPerLine, boo
     uint32_t offBits;
     memcpy(&offBits, &file[10], 4);
     EXPECT_EQ(file.size(), offBits + size_t((bytesPerLine + 3) & ~3u) * info.ImageLength);
-    return TopDown(reinterpret_cast<const uint8_t *>(file.data()) + offBits, info.ImageLength, bytesPerLine,
+    return TopDownRows(reinterpret_cast<const uint8_t *>(file.data()) + offBits, info.ImageLength, bytesPerLine,
                    (bytesPerLine + 3) & ~3u, colour);
 }
 

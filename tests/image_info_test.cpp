@@ -89,6 +89,10 @@ TEST_F(ImageTriplets, LayoutSetBecomesTheScanArea)
         {TWUN_INCHES, {{1, 0}, {1, 0}, {5, 0}, {7, 0}}, 100, 100, 500, 700},
         {TWUN_INCHES, {{0, 32768}, {1, 16384}, {2, 0}, {3, 0}}, 50, 125, 200, 300},
         {TWUN_CENTIMETERS, {{2, 35390}, {0, 0}, {10, 10486}, {5, 5243}}, 100, 0, 400, 200},
+        // The fixed-point values nearest to 2.54 and 7.62 cm and to 1.01 inch lie
+        // just below them: still whole hundredths.
+        {TWUN_CENTIMETERS, {{2, 35389}, {2, 35389}, {7, 40632}, {7, 40632}}, 100, 100, 300, 300},
+        {TWUN_INCHES, {{1, 655}, {0, 0}, {2, 655}, {1, 0}}, 101, 0, 201, 100},
         {TWUN_PIXELS, {{150, 0}, {300, 0}, {450, 0}, {900, 0}}, 50, 100, 150, 300},
         {TWUN_INCHES, {{1, 0}, {1, 0}, {nine, 0}, {7, 0}}, 0, 0, DS_MODEL_600 ? 826 : 850,
          DS_MODEL_600 ? 1167 : 1400},

@@ -125,3 +125,14 @@ Bytes Expected(const ChartWindow &w, const ChartTone &tone, int mode, bool flip,
     return image;
 }
 
+
+Bytes TopDownRows(const uint8_t *bottomUp, uint32_t rows, uint32_t bytesPerLine, uint32_t stride, bool colour)
+{
+    Bytes out;
+    for (uint32_t r = 0; r < rows; r++) {
+        const uint8_t *row = bottomUp + size_t(rows - 1 - r) * stride;
+        for (uint32_t i = 0; i < bytesPerLine; i++)
+            out.push_back(colour ? row[i - i % 3 + 2 - i % 3] : row[i]);
+    }
+    return out;
+}

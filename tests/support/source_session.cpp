@@ -126,6 +126,19 @@ TW_UINT16 SourceSession::status()
     return s.ConditionCode;
 }
 
+TW_UINT16 SourceSession::setOne(TW_UINT16 cap, TW_UINT16 type, TW_UINT32 value)
+{
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, sizeof(TW_ONEVALUE));
+    TW_ONEVALUE *one = static_cast<TW_ONEVALUE *>(GlobalLock(h));
+    one->ItemType = type;
+    one->Item = value;
+    GlobalUnlock(h);
+    TW_CAPABILITY c = {cap, TWON_ONEVALUE, h};
+    TW_UINT16 rc = call(DG_CONTROL, DAT_CAPABILITY, MSG_SET, &c);
+    GlobalFree(h);
+    return rc;
+}
+
 std::string SettingsFilePath()
 {
     char dir[MAX_PATH];

@@ -29,6 +29,8 @@ public:
     TW_UINT16 disable();
     TW_UINT16 close();
     TW_UINT16 status();                     // DAT_STATUS, returns the condition code
+    // MSG_SET of a capability with a one-value container.
+    TW_UINT16 setOne(TW_UINT16 cap, TW_UINT16 type, TW_UINT32 value);
 
     TW_IDENTITY app;          // the application identity, Id 7
     TW_IDENTITY assigned;     // the source identity as the manager assigns it, Id 42
