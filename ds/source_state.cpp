@@ -10,6 +10,8 @@ TW_UINT16 PixelTypeList[PIXEL_TYPE_SLOTS];
 
 HINSTANCE LibraryInstance;
 HWND MainDialog;
+// Without a scanner the dialog's job is not ended on close.
+bool MainDialogWithoutScanner;
 bool SettingInstalled;
 HWND OwnerWindow;
 

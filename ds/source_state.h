@@ -19,6 +19,7 @@ extern int32_t LayoutUnit;              // ICAP_UNITS: 0 inches, 1 centimetres, 
 extern HINSTANCE LibraryInstance;
 extern HWND MainDialog;                 // modeless main dialog, 0 when none
 extern bool SettingInstalled;           // the main dialog procedure is in use
+extern bool MainDialogWithoutScanner;   // its controls are off for want of a scanner
 extern HWND OwnerWindow;                // hParent of the last MSG_ENABLEDS
 
 // Strings and resources cached when the library attaches.

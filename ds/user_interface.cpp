@@ -13,15 +13,10 @@
 #include "ui/scan_settings.h"
 #include "ui/settings_store.h"
 
-// Set by the main dialog while its controls are disabled for want of a
-// scanner; the scanner's job is then not ended on close.
-bool MainDialogWithoutScanner;
-
 namespace {
 
 // No diagnostic dialog is built in yet: the modal wrapper then returns 0.
 const DLGPROC kDiagnosticProcedure = nullptr;
-// Nor a main dialog template: creating the dialog then fails as out of memory.
 const DLGPROC kMainProcedure = Setting;
 
 bool FindScannerWithUserHelp(HWND owner)
