@@ -11,6 +11,7 @@
 #include "tests/support/msgbox_capture.h"
 #include "tests/support/reference_image.h"
 #include "tests/support/source_session.h"
+#include "tests/support/window_probe.h"
 
 namespace {
 
@@ -179,6 +180,13 @@ TEST_F(NegotiatedValues, StateFourValuesHoldWithoutTheDialog)
         EXPECT_EQ(ReadWholeFile(SettingsFilePath()), saved) << "the user's saved settings are untouched";
         ASSERT_EQ(session->disable(), TWRC_SUCCESS);
     }
+    // The dialog starts from the user's settings: colour at 300 dpi.
+    ASSERT_EQ(session->enable(1), TWRC_SUCCESS);
+    std::vector<HWND> dialogs = ThreadDialogs();
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(SendDlgItemMessageA(dialogs[0], 702, CB_GETCURSEL, 0, 0), 0);
+    EXPECT_EQ(WindowTextUtf8(GetDlgItem(dialogs[0], 704)), "300");
+    ASSERT_EQ(session->disable(), TWRC_SUCCESS);
     EXPECT_TRUE(boxes.boxes().empty());
 }
 
