@@ -7,20 +7,12 @@
 #include <string.h>
 #include <memory>
 #include <string>
-#include "sim/sim_control.h"
 #include "tests/support/msgbox_capture.h"
 #include "tests/support/reference_image.h"
+#include "tests/support/simulator.h"
 #include "tests/support/source_session.h"
 
 namespace {
-
-#if DS_MODEL_600
-const char kScanner[] = "model=QS71B0";
-const uint32_t kYLimit = 2400;
-#else
-const char kScanner[] = "model=QS52D0";
-const uint32_t kYLimit = 1600;
-#endif
 
 enum Mechanism { NATIVE, MEMORY_POINTER, MEMORY_HANDLE, SOURCE_BUFFER, FILE_BMP };
 
@@ -29,12 +21,7 @@ protected:
     void SetUp() override
     {
         ForgetSavedSettings();
-        aspi = LoadLibraryA("wnaspi32.dll");
-        ASSERT_NE(aspi, nullptr);
-        configure = reinterpret_cast<SimConfigureFn>(reinterpret_cast<void *>(GetProcAddress(aspi, "Sim_Configure")));
-        lastScan = reinterpret_cast<SimLastScanFn>(reinterpret_cast<void *>(GetProcAddress(aspi, "Sim_LastScan")));
-        ASSERT_TRUE(configure && lastScan);
-        ASSERT_EQ(configure(kScanner), 0);
+        ASSERT_TRUE(sim.Load());
         session.reset(new SourceSession);
         ASSERT_TRUE(session->loaded());
         ASSERT_EQ(session->open(), TWRC_SUCCESS);
@@ -48,10 +35,7 @@ protected:
             session->disable();
             session.reset();
         }
-        if (configure)
-            configure("adapters=0");
-        if (aspi)
-            FreeLibrary(aspi);
+        sim.Unload();
         ForgetSavedSettings();
     }
     // Mode, resolution and a frame in inches, negotiated while enabled.
@@ -64,20 +48,12 @@ protected:
         TW_IMAGELAYOUT layout = {{{left, 0}, {top, 0}, {right, 0}, {bottom, 0}}, 0, 0, 0};
         ASSERT_EQ(session->call(DG_IMAGE, DAT_IMAGELAYOUT, MSG_SET, &layout), TWRC_SUCCESS);
     }
-    Bytes Reference(int mode, uint32_t dpi)
-    {
-        ChartWindow w;
-        ChartTone tone;
-        EXPECT_EQ(lastScan(&w, &tone), 0);
-        return Expected(w, tone, mode, false, dpi, dpi, kYLimit);
-    }
+    Bytes Reference(int mode, uint32_t dpi) { return sim.Reference(mode, dpi, dpi); }
     Bytes TakeNative(const TW_IMAGEINFO &info, uint32_t bytesPerLine, bool colour);
     Bytes TakeMemory(Mechanism how, uint32_t bytesPerLine, bool colour);
     Bytes TakeFile(const TW_IMAGEINFO &info, uint32_t bytesPerLine, bool colour);
 
-    HMODULE aspi = nullptr;
-    SimConfigureFn configure = nullptr;
-    SimLastScanFn lastScan = nullptr;
+    SimulatorLibrary sim;
     MessageBoxCapture boxes;
     std::unique_ptr<SourceSession> session;
 };

@@ -7,35 +7,15 @@
 #include <string.h>
 #include <memory>
 #include <string>
-#include "sim/sim_control.h"
 #include "tests/support/msgbox_capture.h"
 #include "tests/support/reference_image.h"
+#include "tests/support/simulator.h"
 #include "tests/support/source_session.h"
 #include "tests/support/window_probe.h"
 
 namespace {
 
-#if DS_MODEL_600
-const char kScanner[] = "model=QS71B0";
-const uint32_t kYLimit = 2400;
-#else
-const char kScanner[] = "model=QS52D0";
-const uint32_t kYLimit = 1600;
-#endif
-
 enum { ID_MODE = 702, ID_RESOLUTION = 704, ID_SCAN = 790, ID_PANE = 796 };
-
-void Pump()
-{
-    MSG msg;
-    for (int round = 0; round < 3; round++) {
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-        Sleep(10);
-    }
-}
 
 std::string Saved(const char *key)
 {
@@ -49,12 +29,7 @@ protected:
     void SetUp() override
     {
         ForgetSavedSettings();
-        aspi = LoadLibraryA("wnaspi32.dll");
-        ASSERT_NE(aspi, nullptr);
-        configure = reinterpret_cast<SimConfigureFn>(reinterpret_cast<void *>(GetProcAddress(aspi, "Sim_Configure")));
-        lastScan = reinterpret_cast<SimLastScanFn>(reinterpret_cast<void *>(GetProcAddress(aspi, "Sim_LastScan")));
-        ASSERT_TRUE(configure && lastScan);
-        ASSERT_EQ(configure(kScanner), 0);
+        ASSERT_TRUE(sim.Load());
         session.reset(new SourceSession);
         ASSERT_TRUE(session->loaded());
         ASSERT_EQ(session->open(), TWRC_SUCCESS);
@@ -62,17 +37,14 @@ protected:
     void TearDown() override
     {
         session.reset();
-        if (configure)
-            configure("adapters=0");
-        if (aspi)
-            FreeLibrary(aspi);
+        sim.Unload();
         ForgetSavedSettings();
     }
     HWND EnableWithDialog()
     {
         SourceSession::sent.clear();
         EXPECT_EQ(session->enable(1), TWRC_SUCCESS);
-        Pump();
+        PumpMessages();
         std::vector<HWND> dialogs = ThreadDialogs();
         return dialogs.size() == 1 ? dialogs[0] : nullptr;
     }
@@ -81,7 +53,7 @@ protected:
         SendDlgItemMessageA(dialog, control, CB_SETCURSEL, WPARAM(index), 0);
         SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(control, CBN_SELCHANGE),
                      reinterpret_cast<LPARAM>(GetDlgItem(dialog, control)));
-        Pump();
+        PumpMessages();
     }
     // Drags a selection across the pane, in fractions of its size.
     void Drag(HWND dialog, double fx0, double fy0, double fx1, double fy1)
@@ -94,16 +66,14 @@ protected:
         SendMessageA(dialog, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM((x0 + x1) / 2, (y0 + y1) / 2));
         SendMessageA(dialog, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x1, y1));
         SendMessageA(dialog, WM_LBUTTONUP, 0, MAKELPARAM(x1, y1));
-        Pump();
+        PumpMessages();
     }
     bool XferReadySent() const
     {
         return SourceSession::sent.size() == 1 && SourceSession::sent[0].msg == MSG_XFERREADY;
     }
 
-    HMODULE aspi = nullptr;
-    SimConfigureFn configure = nullptr;
-    SimLastScanFn lastScan = nullptr;
+    SimulatorLibrary sim;
     MessageBoxCapture boxes;
     std::unique_ptr<SourceSession> session;
 };
@@ -114,10 +84,10 @@ TEST_F(DialogSession, TheSelectedAreaArrivesAtTheApplication)
     ASSERT_NE(dialog, nullptr);
     Choose(dialog, ID_MODE, 1);   // grey
     SetDlgItemTextA(dialog, ID_RESOLUTION, "150");
-    Pump();
+    PumpMessages();
     Drag(dialog, 0.2, 0.3, 0.6, 0.5);
     SendMessageA(GetDlgItem(dialog, ID_SCAN), BM_CLICK, 0, 0);
-    Pump();
+    PumpMessages();
     ASSERT_TRUE(XferReadySent());
 
     // The area the dialog saved is the one the image covers.
@@ -142,9 +112,7 @@ TEST_F(DialogSession, TheSelectedAreaArrivesAtTheApplication)
     GlobalUnlock(block);
     GlobalFree(block);
     ChartWindow window;
-    ChartTone tone;
-    ASSERT_EQ(lastScan(&window, &tone), 0);
-    EXPECT_TRUE(image == Expected(window, tone, 1, false, 150, 150, kYLimit));
+    EXPECT_TRUE(image == sim.Reference(1, 150, 150, &window));
     EXPECT_EQ(long(window.left), atol(Saved("Left").c_str()) * window.optical / 100);
     TW_PENDINGXFERS pending = {9, 0};
     EXPECT_EQ(session->call(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending), TWRC_SUCCESS);
@@ -157,7 +125,7 @@ TEST_F(DialogSession, ChoicesSurviveAScanAndAreLostOnCancel)
     ASSERT_NE(dialog, nullptr);
     Choose(dialog, ID_MODE, 1);   // grey, then the scan button
     SendMessageA(GetDlgItem(dialog, ID_SCAN), BM_CLICK, 0, 0);
-    Pump();
+    PumpMessages();
     ASSERT_TRUE(XferReadySent());
     TW_PENDINGXFERS pending = {9, 0};
     ASSERT_EQ(session->call(DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &pending), TWRC_SUCCESS);
@@ -168,7 +136,7 @@ TEST_F(DialogSession, ChoicesSurviveAScanAndAreLostOnCancel)
     EXPECT_EQ(SendDlgItemMessageA(dialog, ID_MODE, CB_GETCURSEL, 0, 0), 1) << "grey after a new enable";
     Choose(dialog, ID_MODE, 2);   // black and white, then cancel
     SendMessageA(GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0);
-    Pump();
+    PumpMessages();
     ASSERT_EQ(SourceSession::sent.size(), 1u);
     EXPECT_EQ(SourceSession::sent[0].msg, MSG_CLOSEDSREQ);
     EXPECT_TRUE(IsWindow(dialog)) << "the dialog waits for the application";

@@ -41,18 +41,6 @@ TW_UINT16 WINAPI RecordSent(TW_IDENTITY *, TW_IDENTITY *, TW_UINT32, TW_UINT16, 
     return TWRC_SUCCESS;
 }
 
-void Pump()
-{
-    MSG msg;
-    for (int round = 0; round < 3; round++) {
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-        Sleep(10);
-    }
-}
-
 std::string Text(HWND dialog, int control)
 {
     return WindowTextUtf8(GetDlgItem(dialog, control));
@@ -89,7 +77,7 @@ void Choose(HWND dialog, int control, const char *utf8)
             SendDlgItemMessageA(dialog, control, CB_SETCURSEL, i, 0);
             SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(control, CBN_SELCHANGE),
                          reinterpret_cast<LPARAM>(GetDlgItem(dialog, control)));
-            Pump();
+            PumpMessages();
             return;
         }
     ADD_FAILURE() << "no entry " << utf8 << " in " << control;
@@ -99,13 +87,13 @@ void Choose(HWND dialog, int control, const char *utf8)
 void Type(HWND dialog, int control, const char *text)
 {
     SetDlgItemTextA(dialog, control, text);
-    Pump();
+    PumpMessages();
 }
 
 void Click(HWND dialog, int control)
 {
     SendMessageA(GetDlgItem(dialog, control), BM_CLICK, 0, 0);
-    Pump();
+    PumpMessages();
 }
 
 LPARAM At(int x, int y)
@@ -185,7 +173,7 @@ protected:
         ASSERT_NE(dialog, nullptr);
         ShowWindow(dialog, SW_SHOW);
         SetActiveWindow(dialog);
-        Pump();
+        PumpMessages();
     }
     std::string BoxTexts()
     {
@@ -259,11 +247,11 @@ TEST_F(MainDialogTest, ResolutionLimitsTheRatios)
     // The scroll bar steps the resolution through its edit.
     Type(dialog, ID_RESOLUTION, "300");
     SendMessageA(dialog, WM_HSCROLL, SB_PAGERIGHT, reinterpret_cast<LPARAM>(GetDlgItem(dialog, ID_RESOLUTION_BAR)));
-    Pump();
+    PumpMessages();
     EXPECT_EQ(ScanSettings.Resolution, 310);
     EXPECT_EQ(Text(dialog, ID_RESOLUTION), "310");
     SendMessageA(dialog, WM_HSCROLL, SB_LEFT, reinterpret_cast<LPARAM>(GetDlgItem(dialog, ID_RESOLUTION_BAR)));
-    Pump();
+    PumpMessages();
     EXPECT_EQ(ScanSettings.Resolution, 1);
 
     // A ratio above the highest is refused with the warning; one below the
@@ -397,7 +385,7 @@ TEST_F(MainDialogTest, ScanButtonChecksBeforeTellingTheApplication)
                                   : At(Pane.area.right - 5, Pane.area.bottom - 5);
         SendMessageA(dialog, WM_LBUTTONDOWN, MK_LBUTTON, point);
         SendMessageA(dialog, WM_LBUTTONUP, 0, point);
-        Pump();
+        PumpMessages();
         if (round == 0)
             Click(dialog, ID_ZOOM);
     }
@@ -411,7 +399,7 @@ TEST_F(MainDialogTest, ScanButtonChecksBeforeTellingTheApplication)
     // Back on the prescan, a double click selects the whole bed.
     Click(dialog, ID_SHOW_PRESCAN);
     SendMessageA(dialog, WM_LBUTTONDBLCLK, MK_LBUTTON, At(Pane.pane.left + 20, Pane.pane.top + 20));
-    Pump();
+    PumpMessages();
     EXPECT_GE(ScanSettings.Width, BedWidth() - 2);
 
     // The empty feeder refuses the scan; the source stays in state 5.
@@ -462,7 +450,7 @@ TEST_F(MainDialogTest, PrescanSelectZoomAndTone)
     for (int i = 1; i <= 10; i++)
         SendMessageA(dialog, WM_MOUSEMOVE, MK_LBUTTON, At(x1 - (x1 - x0) * i / 10, y1 - (y1 - y0) * i / 10));
     SendMessageA(dialog, WM_LBUTTONUP, 0, At(x0, y0));
-    Pump();
+    PumpMessages();
     EXPECT_EQ(Pane.selection.left, x0);
     EXPECT_EQ(Pane.selection.right, x1);
     // The area from the pane pixels: ((edge - pane left - 1) / pane width) x bed.
@@ -531,7 +519,7 @@ TEST_F(MainDialogTest, BadPreviewFilesAndAreasNeverBreakIt)
         ScanSettings.Mode = MODE_GREY;
         OpenWithoutScanner();
         UpdateWindow(dialog);
-        Pump();
+        PumpMessages();
         if (DS_BUILD_X && f.status[0])
             EXPECT_EQ(Text(dialog, ID_STATUS), "仮読み画像がありません");
         else if (f.status[0])
@@ -555,7 +543,7 @@ TEST_F(MainDialogTest, WithoutAScannerEverythingIsOff)
         EXPECT_TRUE(Enabled(dialog, control)) << control;
     SendMessageA(dialog, WM_LBUTTONDOWN, MK_LBUTTON, At(Pane.pane.left + 20, Pane.pane.top + 20));
     SendMessageA(dialog, WM_LBUTTONUP, 0, At(Pane.pane.left + 20, Pane.pane.top + 20));
-    Pump();
+    PumpMessages();
     EXPECT_TRUE(boxes.boxes().empty()) << BoxTexts();
 }
 

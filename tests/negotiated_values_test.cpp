@@ -7,21 +7,13 @@
 #include <string.h>
 #include <memory>
 #include <string>
-#include "sim/sim_control.h"
 #include "tests/support/msgbox_capture.h"
 #include "tests/support/reference_image.h"
+#include "tests/support/simulator.h"
 #include "tests/support/source_session.h"
 #include "tests/support/window_probe.h"
 
 namespace {
-
-#if DS_MODEL_600
-const char kScanner[] = "model=QS71B0";
-const uint32_t kYLimit = 2400;
-#else
-const char kScanner[] = "model=QS52D0";
-const uint32_t kYLimit = 1600;
-#endif
 
 // The user's saved settings: colour, 300 dpi, another area. A scan that
 // took any of these instead of the negotiated values shows it in its size.
@@ -56,12 +48,7 @@ protected:
     void SetUp() override
     {
         ForgetSavedSettings();
-        aspi = LoadLibraryA("wnaspi32.dll");
-        ASSERT_NE(aspi, nullptr);
-        configure = reinterpret_cast<SimConfigureFn>(reinterpret_cast<void *>(GetProcAddress(aspi, "Sim_Configure")));
-        lastScan = reinterpret_cast<SimLastScanFn>(reinterpret_cast<void *>(GetProcAddress(aspi, "Sim_LastScan")));
-        ASSERT_TRUE(configure && lastScan);
-        ASSERT_EQ(configure(kScanner), 0);
+        ASSERT_TRUE(sim.Load());
         for (auto &key : kUserSettings)
             WritePrivateProfileStringA(ProductSection(), key[0], key[1], SettingsFilePath().c_str());
         // A session of the user's that writes the file out in full.
@@ -80,10 +67,7 @@ protected:
     void TearDown() override
     {
         session.reset();
-        if (configure)
-            configure("adapters=0");
-        if (aspi)
-            FreeLibrary(aspi);
+        sim.Unload();
         ForgetSavedSettings();
     }
     void Negotiate(TW_UINT16 pixelType, TW_INT16 dpi, TW_UINT16 unit, const TW_FRAME &frame)
@@ -127,14 +111,10 @@ protected:
     // What the chart gives for the window the scanner was sent.
     Bytes Reference(int mode, uint32_t xDpi, uint32_t yDpi, ChartWindow *window)
     {
-        ChartTone tone;
-        EXPECT_EQ(lastScan(window, &tone), 0);
-        return Expected(*window, tone, mode, false, xDpi, yDpi, kYLimit);
+        return sim.Reference(mode, xDpi, yDpi, window);
     }
 
-    HMODULE aspi = nullptr;
-    SimConfigureFn configure = nullptr;
-    SimLastScanFn lastScan = nullptr;
+    SimulatorLibrary sim;
     MessageBoxCapture boxes;
     std::unique_ptr<SourceSession> session;
     std::string saved;

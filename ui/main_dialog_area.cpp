@@ -33,6 +33,17 @@ void WriteLength(HWND dialog, int control, int32_t hundredths)
     SetDlgItemTextA(dialog, control, text);
 }
 
+// A size in KB, or in MB above the threshold.
+void ShowKilobytes(HWND dialog, int control, double kb, double threshold)
+{
+    char text[32];
+    if (kb > threshold)
+        snprintf(text, sizeof text, "%ld MB", long(kb / 1024));
+    else
+        snprintf(text, sizeof text, "%ld KB", long(kb));
+    SetDlgItemTextA(dialog, control, text);
+}
+
 struct ScrollTarget {
     int bar, edit;
     int32_t value, lowest, highest;
@@ -125,12 +136,7 @@ void ShowAreaAndEstimate(HWND dialog)
               : s.Mode == MODE_GREY   ? (pixels + 1023) / 1024
                                       : (pixels / 8 + 1023) / 1024;
     Dialog.estimateKB = kb;
-    char text[32];
-    if (kb > KB_SHOWN_AS_MB)
-        snprintf(text, sizeof text, "%ld MB", long(kb / 1024));
-    else
-        snprintf(text, sizeof text, "%ld KB", long(kb));
-    SetDlgItemTextA(dialog, ID_IMAGE_SIZE, text);
+    ShowKilobytes(dialog, ID_IMAGE_SIZE, kb, KB_SHOWN_AS_MB);
     WriteLength(dialog, ID_AREA_WIDTH, s.Width);
     WriteLength(dialog, ID_AREA_LENGTH, s.Length);
 }
@@ -152,11 +158,5 @@ void ComputeArea(HWND dialog)
 
 void ShowFreeSpace(HWND dialog)
 {
-    double kb = TempDriveFreeKB();
-    char text[32];
-    if (kb > FREE_KB_SHOWN_AS_MB)
-        snprintf(text, sizeof text, "%ld MB", long(kb / 1024));
-    else
-        snprintf(text, sizeof text, "%ld KB", long(kb));
-    SetDlgItemTextA(dialog, ID_FREE_SPACE, text);
+    ShowKilobytes(dialog, ID_FREE_SPACE, TempDriveFreeKB(), FREE_KB_SHOWN_AS_MB);
 }

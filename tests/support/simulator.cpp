@@ -64,3 +64,36 @@ bool IdentifySimulatedScanner(Simulator &sim, const std::string &extra)
     Identify(nullptr);
     return ScannerPresent();
 }
+
+bool SimulatorLibrary::Load()
+{
+    HMODULE library = LoadLibraryA("wnaspi32.dll");
+    module = library;
+    if (library == nullptr)
+        return false;
+    configure = reinterpret_cast<SimConfigureFn>(reinterpret_cast<void *>(GetProcAddress(library, "Sim_Configure")));
+    lastScan = reinterpret_cast<SimLastScanFn>(reinterpret_cast<void *>(GetProcAddress(library, "Sim_LastScan")));
+    return configure != nullptr && lastScan != nullptr && configure(OwnModelConfig()) == 0;
+}
+
+void SimulatorLibrary::Unload()
+{
+    if (configure != nullptr)
+        configure("adapters=0");
+    if (module != nullptr)
+        FreeLibrary(static_cast<HMODULE>(module));
+    module = nullptr;
+}
+
+Bytes SimulatorLibrary::Reference(int mode, uint32_t x, uint32_t y, ChartWindow *window)
+{
+    // Lines beyond the scanner's maximum vertical resolution are stretched.
+    const uint32_t yLimit = DS_MODEL_600 ? 2400 : 1600;
+    ChartWindow w;
+    ChartTone tone;
+    if (lastScan(&w, &tone) != 0)
+        return Bytes();
+    if (window != nullptr)
+        *window = w;
+    return Expected(w, tone, mode, false, x, y, yLimit);
+}

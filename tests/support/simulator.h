@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 #include "sim/sim_control.h"
+#include "tests/support/reference_image.h"
 
 struct Simulator {
     SimConfigureFn configure = nullptr;
@@ -31,3 +32,17 @@ const char *OwnModelConfig();
 // the simulated bus, binds ASPI as the source does (when not yet bound) and
 // identifies it. False when any step fails.
 bool IdentifySimulatedScanner(Simulator &sim, const std::string &extra = "");
+
+// The simulator library loaded by a test that drives the built source (which
+// loads the same library): this build's scanner on the bus, and the image the
+// chart gives for the last scan.
+struct SimulatorLibrary {
+    void *module = nullptr;
+    SimConfigureFn configure = nullptr;
+    SimLastScanFn lastScan = nullptr;
+
+    bool Load();       // with this build's scanner
+    void Unload();     // the bus emptied, the library freed
+    // Expected image of the last scan at these effective resolutions.
+    Bytes Reference(int mode, uint32_t x, uint32_t y, ChartWindow *window = nullptr);
+};

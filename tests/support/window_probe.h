@@ -8,6 +8,19 @@
 #include <vector>
 #include "tests/support/msgbox_capture.h"
 
+// Lets the thread's windows handle what was posted to them, a few rounds.
+inline void PumpMessages()
+{
+    MSG msg;
+    for (int round = 0; round < 3; round++) {
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        Sleep(10);
+    }
+}
+
 inline std::string WindowTextUtf8(HWND window)
 {
     char text[512] = "";
