@@ -70,7 +70,8 @@ void PrintHelp()
                "  5  an event other than --expect asked for\n"
                "  6  a call into the source or manager did not return (--timeout + 10 s)\n"
                "  7  negotiation: a value the source does not offer or refused to set, a\n"
-               "     document source it cannot serve, or an image of another pixel type\n"
+               "     document source it cannot serve, or, without the dialog, an image of\n"
+               "     another pixel type or resolution than asked\n"
                "  8  DAT_IMAGEINFO or the transfer failed or was cancelled, or the image or\n"
                "     its strips were not what the source had described\n"
                "  9  the BMP file could not be written or read back\n");

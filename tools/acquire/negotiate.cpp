@@ -336,9 +336,9 @@ bool ReapplyWanted(const Options *opt)
 {
     bool anything = opt->mode != MODE_UNSET || UnitsWanted(opt) || opt->xResolution != 0 ||
                     opt->hasBrightness || opt->source != SOURCE_UNSET;
-    if (!anything || opt->reapply == REAPPLY_NO)
-        return false;
-    return opt->reapply == REAPPLY_YES || opt->showUI == 0;
+    // Auto is no: our sources keep what was set in state 4, and with the
+    // dialog the user's own settings count.
+    return anything && opt->reapply == REAPPLY_YES;
 }
 
 int ReapplyValues(Link *link, const Options *opt)

@@ -8,13 +8,14 @@
 // Returns EXIT_OK or EXIT_NEGOTIATION (session.h).
 int NegotiateValues(Link *link, const Options *opt);
 
-// Sets the same values again without asking first: the source forgets values
-// set before MSG_ENABLEDS, and asking for the resolution or the brightness
-// would reset them. The document source is checked again, since the source
-// re-reads its saved choice. Returns EXIT_OK or EXIT_NEGOTIATION.
+// Sets the same values again without asking first, for a source that
+// replaces values set before MSG_ENABLEDS with its saved settings; asking
+// for the resolution or the brightness would reset them. The document
+// source is checked again, since such a source re-reads its saved choice.
+// Returns EXIT_OK or EXIT_NEGOTIATION.
 int ReapplyValues(Link *link, const Options *opt);
 
-// Whether ReapplyValues runs for these options.
+// Whether ReapplyValues runs for these options: only when asked for.
 bool ReapplyWanted(const Options *opt);
 
 // The TWAIN values of the options.

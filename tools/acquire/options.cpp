@@ -283,9 +283,12 @@ const OptionSpec kOptions[] = {
      "      the source takes the feeder whenever it holds paper); feeder needs a loaded feeder,\n"
      "      flatbed an empty one; transparency has no capability and is refused"},
     {"reapply", VALUE_REQUIRED, "auto|yes|no", ApplyReapply,
-     "set the values again after MSG_XFERREADY, before DAT_IMAGEINFO: the source replaces\n"
-     "      values set in state 4 with its saved settings at MSG_ENABLEDS (auto: yes when\n"
-     "      --showui 0, no with the dialog, whose own settings then count)"},
+     "set the values again after MSG_XFERREADY, before DAT_IMAGEINFO, for a source that\n"
+     "      replaces values set in state 4 with its saved settings at MSG_ENABLEDS (auto: no;\n"
+     "      the source keeps them for a scan without the dialog, and with the dialog the\n"
+     "      user's own settings count). Without the dialog, or when set again, an image of\n"
+     "      another pixel type or resolution than --mode and --resolution ends with exit 7;\n"
+     "      with the dialog it is a note"},
     {"xfer", VALUE_REQUIRED, "native|memory|file|none", ApplyXfer,
      "transfer mechanism (ICAP_XFERMECH; default native); none disables after MSG_XFERREADY"},
     {"mem", VALUE_REQUIRED, "pointer|handle", ApplyMemory,

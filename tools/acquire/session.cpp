@@ -155,26 +155,31 @@ int ResetPending(Session *s)
     return ok ? EXIT_OK : EXIT_TRANSFER;
 }
 
-// The negotiated pixel type holds when the values were set again after
-// MSG_XFERREADY; otherwise the source's saved settings may rightly differ.
+// Without the dialog the values negotiated in state 4 (or set again after
+// MSG_XFERREADY) must hold, and an image of another pixel type or resolution
+// is a failed negotiation. With the dialog the user's own settings count.
 int CheckImageAgainstOptions(Session *s, const TW_IMAGEINFO &info)
 {
     const Options *opt = s->opt;
-    bool reapplied = ReapplyWanted(opt);
+    bool binding = opt->showUI == 0 || ReapplyWanted(opt);
+    const char *verdict = binding ? "error" : "note";
+    const char *why = binding ? "" : " (the user's settings in the dialog count)";
+    bool differs = false;
     if (opt->mode != MODE_UNSET && info.PixelType != PixelTypeOf(opt->mode)) {
-        Report("%s: DAT_IMAGEINFO reports %s, --mode asked for %s%s",
-               reapplied ? "error" : "note", PixelTypeName(info.PixelType),
-               PixelTypeName(PixelTypeOf(opt->mode)),
-               reapplied ? "" : " (values set before MSG_ENABLEDS may be replaced; see --reapply)");
-        if (reapplied)
-            return EXIT_NEGOTIATION;
+        Report("%s: DAT_IMAGEINFO reports %s, --mode asked for %s%s", verdict,
+               PixelTypeName(info.PixelType), PixelTypeName(PixelTypeOf(opt->mode)), why);
+        differs = true;
     }
     if (opt->xResolution != 0 && (info.XResolution.Whole != opt->xResolution ||
-                                  info.YResolution.Whole != opt->yResolution))
-        Report("note: DAT_IMAGEINFO reports %d x %d dpi, --resolution asked for %d x %d",
-               info.XResolution.Whole, info.YResolution.Whole, opt->xResolution,
-               opt->yResolution);
-    return EXIT_OK;
+                                  info.YResolution.Whole != opt->yResolution ||
+                                  info.XResolution.Frac != 0 || info.YResolution.Frac != 0)) {
+        Report("%s: DAT_IMAGEINFO reports %.4g x %.4g dpi, --resolution asked for %d x %d%s",
+               verdict, info.XResolution.Whole + info.XResolution.Frac / 65536.0,
+               info.YResolution.Whole + info.YResolution.Frac / 65536.0, opt->xResolution,
+               opt->yResolution, why);
+        differs = true;
+    }
+    return differs && binding ? EXIT_NEGOTIATION : EXIT_OK;
 }
 
 const char *PageOutPath(Session *s, int page, char *path, int pathSize)

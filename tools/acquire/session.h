@@ -13,7 +13,8 @@ enum ExitCode {
     EXIT_NO_EVENT = 4,    // neither MSG_XFERREADY nor MSG_CLOSEDSREQ within --timeout
     EXIT_WRONG_EVENT = 5, // the event was not the one --expect asked for
     EXIT_HUNG = 6,        // a call did not return (watchdog; equals WATCHDOG_EXIT)
-    EXIT_NEGOTIATION = 7, // a value the source does not offer, or a set it refused
+    EXIT_NEGOTIATION = 7, // a value the source does not offer, a set it refused, or
+                          // without the dialog an image other than negotiated
     EXIT_TRANSFER = 8,    // DAT_IMAGEINFO or a transfer failed or was cancelled, or the
                           // source's image or strips were not what it had described
     EXIT_OUTPUT = 9,      // the BMP file could not be written or read back

@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# Values an application negotiates hold for a scan without the dialog, and
+# the user's saved settings stay as they were.
+#
+#   e2e_negotiated.sh BUILD_DIR NAME
+#
+# Each run seeds the settings file with user values that differ from what
+# the tool negotiates (another mode, 300 dpi, another area) and the map file
+# with a tone curve of the user's, then takes a 2 × 3 inch frame at (1, 1)
+# inch at 200 dpi, the values set once, before MSG_ENABLEDS (--reapply no,
+# and the tool's default, which must mean the same). The frame is given in
+# inches, centimetres and pixels, one unit per mode, and the image comes by
+# a different mechanism each time (the source's DIB, the source's own BMP
+# file, the tool's strips; the tool itself fails a run whose DAT_IMAGEINFO
+# is not the negotiated mode and resolution). Each image must be 400 × 600,
+# say 200 dpi, and equal pixel for pixel the chart rendered for the window
+# and tone table the scanner received (chart_reference, from the simulator's
+# request log, which also refuses a window of another mode); that window
+# must be the frame at the scanner's optical resolution, 1 inch in from the
+# bed's corner; black and white also carries the negotiated brightness. The
+# settings and map files must be byte for byte what was seeded.
+#
+# The simulator's model comes from QS_SIM_CONFIG (set by CTest).
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "$1" && pwd)
+name=$2
+work=$(mktemp -d "$build/e2e-nego-$name.XXXXXX")
+prefix="$build/wineprefix/drive_c"
+ini="$prefix/windows/QSXXXX.INI"
+
+fail() {
+  echo "FAIL: $*"
+  exit 1
+}
+
+# The files the runs overwrite go back as they were.
+keep() {
+  if [ -e "$1" ]; then cp -p "$1" "$work/kept-$2"; fi
+}
+restore() {
+  if [ -e "$work/kept-$2" ]; then cp -p "$work/kept-$2" "$1"; else rm -f "$1"; fi
+}
+
+config=${QS_SIM_CONFIG:-model=QS71B0}
+case ";$config;" in
+  *";model=QS52D0;"*) optical=400 maxres=1600 ;;
+  *) optical=600 maxres=2400 ;;
+esac
+case $name in
+  DXHR_32) product="Qor DX-KL510/HR" ;;
+  DXHR321) product="Qor DX-KL510/HR E" ;;
+  DXSR_32) product="Qor DX-KL510/SR" ;;
+  DXSR321) product="Qor DX-KL510/SR E" ;;
+  *) fail "unknown source $name" ;;
+esac
+
+# The map file lives in the temporary directory of the prefix's user.
+temp_dir() {
+  local d
+  for d in "$prefix"/users/*/Temp; do
+    case $d in */Public/*) continue ;; esac
+    [ -d "$d" ] && { echo "$d"; return; }
+  done
+}
+
+# seed MODE MAP: the user's settings, in the form the profile functions
+# write, with a mode other than the one negotiated and own tables on; and a
+# tone curve per channel (no hue or saturation) as the user's tone state.
+seed() {
+  local mode=$1 map=$2
+  {
+    printf '[%s]\r\n' "$product"
+    printf '%s\r\n' "I/O ADDR=25" "Mode=$mode" "Resolution=300" "Scaling=0" "X-Scaling=100" \
+      "Y-Scaling=100" "Transparency=0" "Speed=1" "Filter=0" "Dither=3" "Unit=1" \
+      "Prescan Length=1000" "Automatic=1" "Flip=0" "Invert=0" "Top=50" "Bottom=350" \
+      "Left=150" "Right=350" "Width=200" "Length=300" "Model=0"
+  } >"$ini"
+  perl -e 'for $i (0 .. 3071) { $v = $i % 256; $c = int($i / 256) % 4;
+             print chr(40 + int($v * 3 / 4) + 6 * $c) }
+           print "\0" x 42' >"$map"
+  cp "$ini" "$work/seeded.ini"
+  cp "$map" "$work/seeded.map"
+}
+
+# run TAG MODE SEED_MODE UNITS AREA XFER [tool options...]
+run() {
+  local tag=$1 mode=$2 seed_mode=$3 units=$4 area=$5 xfer=$6
+  shift 6
+  local log="$work/$tag-requests.log" out="$work/$tag.bmp" ref="$work/$tag-ref.bmp"
+  local map="$map_dir/QSMAPX.MAP"
+  seed "$seed_mode" "$map"
+  local rc=0
+  QS_SIM_CONFIG="$config;log=$log" "$here/../acquire.sh" -B "$build" "$name" --showui 0 \
+    --timeout 60 --auto-answer --mode "$mode" --resolution 200 --units "$units" \
+    --area "$area" --xfer "$xfer" --out "$out" "$@" >"$work/$tag.log" 2>&1 || rc=$?
+  grep -E '^(negotiated|imageinfo|transfer|bmp|error|note|result):' "$work/$tag.log" |
+    sed "s/^/[$tag] /"
+  [ "$rc" = 0 ] || { cat "$work/$tag.log"; fail "$tag: exit $rc"; }
+  ! grep -q '^reapply:' "$work/$tag.log" || fail "$tag: the values were set again after MSG_XFERREADY"
+
+  cmp -s "$work/seeded.ini" "$ini" ||
+    fail "$tag: the settings file changed: $(diff <(tr -d '\r' <"$work/seeded.ini") <(tr -d '\r' <"$ini") | tr '\n' ' ')"
+  cmp -s "$work/seeded.map" "$map" || fail "$tag: the map file changed"
+
+  [ -f "$out" ] || fail "$tag: no image written"
+  local got
+  got=$(identify -format '%w %h' "$out") || fail "identify cannot read $out"
+  [ "$got" = "400 600" ] || fail "$tag: image is $got, expected 400 600"
+  got=$(identify -units PixelsPerInch -format '%x %y' "$out")
+  [ "$got" = "200 200" ] || fail "$tag: image says $got dpi, expected 200 200"
+
+  local window
+  window=$("$build/wine-run.sh" "$build/chart_reference.exe" "$log" "$mode" 200 200 \
+    "$optical" "$maxres" "$ref" | tr -d '\r') || fail "$tag: no reference: $window"
+  sed "s/^/[$tag] /" <<<"$window"
+  local frame="left=$optical top=$optical width=$((2 * optical)) length=$((3 * optical))"
+  case $window in
+    *"window: $frame xres=200 yres=200 "*) ;;
+    *) fail "$tag: the scanner's window is not $frame at 200 dpi" ;;
+  esac
+  local diff
+  diff=$(compare -metric AE "$out" "$ref" null: 2>&1) || fail "$tag: $diff pixels differ from the chart"
+  echo "ok: $tag"
+  last_window=$window
+}
+
+map_dir=$(temp_dir)
+[ -n "$map_dir" ] || { rm -rf "$work"; fail "no temporary directory in the prefix"; }
+keep "$ini" ini
+keep "$map_dir/QSMAPX.MAP" map
+trap 'restore "$ini" ini; restore "$map_dir/QSMAPX.MAP" map; rm -rf "$work"' EXIT
+
+run colour colour 1 inches 1,1,3,4 native --reapply no
+run grey grey 0 cm 2.54,2.54,7.62,10.16 file --reapply no
+# The tool's default does not set the values again either. Brightness 101
+# is the window's threshold byte 100.
+run bw bw 0 pixels 200,200,600,800 memory --brightness 101
+case $last_window in *" threshold=100 "*) ;; *) fail "bw: the window's threshold is not 100" ;; esac
+echo "ok: negotiated values of $name hold without the dialog"
