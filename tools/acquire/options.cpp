@@ -241,6 +241,14 @@ int ApplyOut(Options *opt, const char *value)
     return OPT_OK;
 }
 
+int ApplyDialog(Options *opt, const char *value)
+{
+    if (value[0] == '\0')
+        return OPT_BAD_VALUE;
+    opt->dialog = value;
+    return OPT_OK;
+}
+
 int ApplyHelp(Options *opt, const char *)
 {
     opt->help = 1;
@@ -301,6 +309,11 @@ const OptionSpec kOptions[] = {
      "BMP file to write; Windows path, or a Unix path taken on drive Z:; with --pages\n"
      "      other than 1 each page gets -N before the extension. file transfer without\n"
      "      --out: the source's default name (DAT_SETUPFILEXFER MSG_GET); others: none written"},
+    {"dialog", VALUE_REQUIRED, "STEPS", ApplyDialog,
+     "with --showui 1: play a user at the source's dialog once it is up, steps separated\n"
+     "      by ';': click:ID, select:ID:INDEX (combo box entry), type:ID:TEXT (edit text),\n"
+     "      drag:ID:X0,Y0,X1,Y1 (left-button drag over control ID, points in percent of\n"
+     "      its size); a step the dialog cannot take ends the run with exit 1"},
     {"help", VALUE_NONE, nullptr, ApplyHelp, "this text"},
 };
 
@@ -420,6 +433,8 @@ int OptionsCheck(const Options *opt, char *err, int errSize)
         conflict = "--out needs a transfer (--xfer native, memory or file)";
     else if (opt->pages != 1 && opt->xfer == XFER_NONE)
         conflict = "--pages needs a transfer (--xfer native, memory or file)";
+    else if (opt->dialog != nullptr && opt->showUI != 1)
+        conflict = "--dialog plays a user at the source's dialog: it needs --showui 1";
     if (conflict != nullptr) {
         snprintf(err, errSize, "%s", conflict);
         return OPT_CONFLICT;

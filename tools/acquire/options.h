@@ -56,6 +56,7 @@ struct Options {
     int bufferSize;      // Memory.Length; 0 takes the source's preferred size
     int pages;           // most images to take; PAGES_ALL while the source has more
     const char *out;     // BMP file to write (page numbers added when pages > 1)
+    const char *dialog;  // steps played on the source's dialog (--showui 1)
 };
 
 // Parser results; the caller turns any of them into a usage exit.

@@ -1,4 +1,5 @@
 #include "acquire/session.h"
+#include "acquire/dialog_script.h"
 #include <windows.h>
 #include <stdio.h>
 #include "acquire/link.h"
@@ -271,6 +272,8 @@ int CheckEvent(Session *s)
 int EnableAndWait(Session *s)
 {
     int code = Enable(s);
+    if (code == EXIT_OK && s->opt->dialog != nullptr && RunDialogScript(s->opt->dialog) != 0)
+        return EXIT_USAGE;
     if (!WaitForEvent(s, code == EXIT_OK)) {
         if (code == EXIT_OK)
             Report("event: none within the timeout");
