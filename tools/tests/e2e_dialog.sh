@@ -12,30 +12,11 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "$1" && pwd)
 name=$2
+. "$here/e2e_common.sh"
 work=$(mktemp -d "$build/e2e-dialog-$name.XXXXXX")
-ini="$build/wineprefix/drive_c/windows/QSXXXX.INI"
 # The settings file goes back as it was.
 if [ -e "$ini" ]; then cp -p "$ini" "$work/kept.ini"; fi
 trap 'if [ -e "$work/kept.ini" ]; then cp -p "$work/kept.ini" "$ini"; else rm -f "$ini"; fi; rm -rf "$work"' EXIT
-
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
-
-config=${QS_SIM_CONFIG:-model=QS71B0}
-case ";$config;" in
-  *";model=QS52D0;"*) optical=400 maxres=1600 bed_width=850 bed_length=1400 ;;
-  *) optical=600 maxres=2400 bed_width=826 bed_length=1167 ;;
-esac
-
-case $name in
-  DXHR_32) product="Qor DX-KL510/HR" ;;
-  DXHR321) product="Qor DX-KL510/HR E" ;;
-  DXSR_32) product="Qor DX-KL510/SR" ;;
-  DXSR321) product="Qor DX-KL510/SR E" ;;
-  *) fail "unknown source $name" ;;
-esac
 
 # The user's saved settings: colour at 300 dpi, a small area in the bed's
 # lower right, away from where the new area is dragged.

@@ -25,14 +25,8 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "$1" && pwd)
 name=$2
+. "$here/e2e_common.sh"
 work=$(mktemp -d "$build/e2e-nego-$name.XXXXXX")
-prefix="$build/wineprefix/drive_c"
-ini="$prefix/windows/QSXXXX.INI"
-
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
 
 # The files the runs overwrite go back as they were.
 keep() {
@@ -41,19 +35,6 @@ keep() {
 restore() {
   if [ -e "$work/kept-$2" ]; then cp -p "$work/kept-$2" "$1"; else rm -f "$1"; fi
 }
-
-config=${QS_SIM_CONFIG:-model=QS71B0}
-case ";$config;" in
-  *";model=QS52D0;"*) optical=400 maxres=1600 ;;
-  *) optical=600 maxres=2400 ;;
-esac
-case $name in
-  DXHR_32) product="Qor DX-KL510/HR" ;;
-  DXHR321) product="Qor DX-KL510/HR E" ;;
-  DXSR_32) product="Qor DX-KL510/SR" ;;
-  DXSR321) product="Qor DX-KL510/SR E" ;;
-  *) fail "unknown source $name" ;;
-esac
 
 # The map file lives in the temporary directory of the prefix's user.
 temp_dir() {

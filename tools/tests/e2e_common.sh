@@ -1,0 +1,24 @@
+# Shared by the end-to-end scripts that check images against the chart:
+# sourced after `build` and `name` are set. Gives fail, the settings file's
+# path, this source's section name in it, and the simulated model's facts
+# (from QS_SIM_CONFIG, set by CTest).
+
+fail() {
+  echo "FAIL: $*"
+  exit 1
+}
+
+prefix="$build/wineprefix/drive_c"
+ini="$prefix/windows/QSXXXX.INI"
+config=${QS_SIM_CONFIG:-model=QS71B0}
+case ";$config;" in
+  *";model=QS52D0;"*) optical=400 maxres=1600 bed_width=850 bed_length=1400 ;;
+  *) optical=600 maxres=2400 bed_width=826 bed_length=1167 ;;
+esac
+case $name in
+  DXHR_32) product="Qor DX-KL510/HR" ;;
+  DXHR321) product="Qor DX-KL510/HR E" ;;
+  DXSR_32) product="Qor DX-KL510/SR" ;;
+  DXSR321) product="Qor DX-KL510/SR E" ;;
+  *) fail "unknown source $name" ;;
+esac
