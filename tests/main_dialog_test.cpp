@@ -278,6 +278,59 @@ TEST_F(MainDialogTest, ResolutionLimitsTheRatios)
     EXPECT_EQ(ScanSettings.YEffective, 150);
 }
 
+// Every number field keeps its value against text outside its range; a
+// value too large warns, letters and values too small pass silently. Left in
+// a field, such text stops the scan button before the application hears of it.
+TEST_F(MainDialogTest, EveryNumberFieldKeepsItsValueAgainstBadText)
+{
+    Open();
+    Click(dialog, ID_SAME_RATIO);   // separate width and length ratios
+    ASSERT_EQ(ScanSettings.Scaling, 1);
+    Type(dialog, ID_RESOLUTION, "300");
+    Type(dialog, ID_WIDTH_RATIO, "150");
+    Type(dialog, ID_LENGTH_RATIO, "120");
+    const int32_t maximum = Identification.maxInterpolated;
+    const std::string aboveRatio = std::to_string(maximum * 100 / 300 + 1);
+    struct {
+        int control;
+        const char *text;
+        bool warns;
+    } cases[] = {
+        {ID_RESOLUTION, "12a", false},   {ID_RESOLUTION, "9999", true},    {ID_RESOLUTION, "0", true},
+        {ID_RESOLUTION, "", false},      {ID_WIDTH_RATIO, "1x", false},    {ID_WIDTH_RATIO, "0", false},
+        {ID_WIDTH_RATIO, aboveRatio.c_str(), true},                        {ID_WIDTH_RATIO, "", false},
+        {ID_LENGTH_RATIO, "x", false},   {ID_LENGTH_RATIO, "0", false},    {ID_LENGTH_RATIO, "9999", true},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.control << " '" << c.text << "'");
+        boxes.clear();
+        Type(dialog, c.control, c.text);
+        EXPECT_EQ(ScanSettings.Resolution, 300);
+        EXPECT_EQ(ScanSettings.XScaling, 150);
+        EXPECT_EQ(ScanSettings.YScaling, 120);
+        EXPECT_EQ(boxes.boxes().size(), c.warns ? 1u : 0u) << BoxTexts();
+        if (c.warns && !boxes.boxes().empty())
+            EXPECT_EQ(boxes.boxes()[0].text, "値が不正です");
+
+        boxes.clear();
+        Click(dialog, ID_SCAN);
+        EXPECT_EQ(BoxTexts(), "値が不正です|");
+        EXPECT_TRUE(Sent.empty());
+        EXPECT_EQ(SourceState, 5);
+        Type(dialog, ID_RESOLUTION, "300");
+        Type(dialog, ID_WIDTH_RATIO, "150");
+        Type(dialog, ID_LENGTH_RATIO, "120");
+    }
+    // The common ratio, back on one ratio for both.
+    Click(dialog, ID_SAME_RATIO);
+    Type(dialog, ID_RATIO, "110");
+    for (const char *text : {"1a", "0", "9999"}) {
+        Type(dialog, ID_RATIO, text);
+        EXPECT_EQ(ScanSettings.XScaling, 110) << text;
+        EXPECT_EQ(ScanSettings.YScaling, 110) << text;
+    }
+}
+
 TEST_F(MainDialogTest, FeederTakesColourAwayAndThePreviews)
 {
     Open();

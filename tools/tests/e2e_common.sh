@@ -1,7 +1,7 @@
 # Shared by the end-to-end scripts that check images against the chart:
 # sourced after `build` and `name` are set. Gives fail, the settings file's
-# path, this source's section name in it, and the simulated model's facts
-# (from QS_SIM_CONFIG, set by CTest).
+# path, this source's section name in it, a reader of its keys, and the
+# simulated model's facts (from QS_SIM_CONFIG, set by CTest).
 
 fail() {
   echo "FAIL: $*"
@@ -22,3 +22,10 @@ case $name in
   DXSR321) product="Qor DX-KL510/SR E" ;;
   *) fail "unknown source $name" ;;
 esac
+
+# value FILE KEY: the key's value in this source's section of a settings file.
+value() {
+  tr -d '\r' <"$1" | awk -v section="[$product]" -v key="$2" -F= '
+    /^\[/ { inside = ($0 == section) }
+    inside && $1 == key { print substr($0, length(key) + 2) }'
+}

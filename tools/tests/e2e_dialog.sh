@@ -38,15 +38,9 @@ QS_SIM_CONFIG="$config;log=$log" "$here/../acquire.sh" -B "$build" "$name" --sho
 grep -E '^(dialog: [a-z]+:|imageinfo|transfer|bmp|error|result):' "$work/tool.log" | sed 's/^/[dialog] /'
 [ "$rc" = 0 ] || { cat "$work/tool.log"; fail "exit $rc"; }
 
-# A key of this source's section of the settings file.
-value() {
-  tr -d '\r' <"$ini" | awk -v section="[$product]" -v key="$1" -F= '
-    /^\[/ { inside = ($0 == section) }
-    inside && $1 == key { print substr($0, length(key) + 2) }'
-}
-[ "$(value Mode)" = 1 ] || fail "the dialog saved mode $(value Mode), not grey"
-[ "$(value Resolution)" = 150 ] || fail "the dialog saved $(value Resolution) dpi, not 150"
-width=$(value Width) length=$(value Length) left=$(value Left) top=$(value Top)
+[ "$(value "$ini" Mode)" = 1 ] || fail "the dialog saved mode $(value "$ini" Mode), not grey"
+[ "$(value "$ini" Resolution)" = 150 ] || fail "the dialog saved $(value "$ini" Resolution) dpi, not 150"
+width=$(value "$ini" Width) length=$(value "$ini" Length) left=$(value "$ini" Left) top=$(value "$ini" Top)
 # The drag went from 20 % to 60 % of the pane across and 30 % to 50 % down
 # (the pane's border pixels move the edges a little).
 near() {

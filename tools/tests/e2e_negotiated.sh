@@ -18,7 +18,9 @@
 # request log, which also refuses a window of another mode); that window
 # must be the frame at the scanner's optical resolution, 1 inch in from the
 # bed's corner; black and white also carries the negotiated brightness. The
-# settings and map files must be byte for byte what was seeded.
+# settings and map files must be byte for byte what was seeded. Last, the
+# source is enabled with its dialog, whose scan button must deliver the
+# user's saved settings.
 #
 # The simulator's model comes from QS_SIM_CONFIG (set by CTest).
 set -euo pipefail
@@ -119,3 +121,35 @@ run grey grey 0 cm 2.54,2.54,7.62,10.16 file --reapply no
 run bw bw 0 pixels 200,200,600,800 memory --brightness 101
 case $last_window in *" threshold=100 "*) ;; *) fail "bw: the window's threshold is not 100" ;; esac
 echo "ok: negotiated values of $name hold without the dialog"
+
+# After those scans the dialog opens on the user's own settings: its scan
+# button, pressed at once, delivers the saved colour area at 300 dpi. The
+# dialog holds the area as pixels of its preview pane, so the edges it saves
+# back may move by up to one pane pixel (under 5/100 inch on either bed);
+# every other saved value and the tone state stay exactly as they were.
+log="$work/dialog-requests.log" out="$work/dialog.bmp" ref="$work/dialog-ref.bmp"
+rc=0
+QS_SIM_CONFIG="$config;log=$log" "$here/../acquire.sh" -B "$build" "$name" --showui 1 \
+  --timeout 60 --auto-answer --dialog "click:790" --xfer native --out "$out" >"$work/dialog.log" 2>&1 || rc=$?
+grep -E '^(imageinfo|transfer|bmp|error|result):' "$work/dialog.log" | sed 's/^/[dialog] /'
+[ "$rc" = 0 ] || { cat "$work/dialog.log"; fail "dialog: exit $rc"; }
+for key in "I/O ADDR" Mode Resolution Scaling X-Scaling Y-Scaling Transparency Speed Filter Dither \
+  Unit Automatic Flip Invert Model; do
+  [ "$(value "$ini" "$key")" = "$(value "$work/seeded.ini" "$key")" ] ||
+    fail "dialog: the saved $key became $(value "$ini" "$key")"
+done
+for key in "Prescan Length" Top Bottom Left Right Width Length; do
+  moved=$(($(value "$ini" "$key") - $(value "$work/seeded.ini" "$key")))
+  [ "$moved" -ge -5 ] && [ "$moved" -le 5 ] || fail "dialog: the saved $key moved by $moved"
+done
+cmp -s "$work/seeded.map" "$map_dir/QSMAPX.MAP" || fail "dialog: the saved tone state changed"
+got=$(identify -format '%w %h' "$out") || fail "identify cannot read $out"
+set -- $got
+[ $(($1 - $(value "$ini" Width) * 3)) -ge -1 ] && [ $(($1 - $(value "$ini" Width) * 3)) -le 1 ] &&
+  [ $(($2 - $(value "$ini" Length) * 3)) -ge -1 ] && [ $(($2 - $(value "$ini" Length) * 3)) -le 1 ] ||
+  fail "dialog: image is $got, not the saved area at 300 dpi"
+window=$("$build/wine-run.sh" "$build/chart_reference.exe" "$log" colour 300 300 \
+  "$optical" "$maxres" "$ref" | tr -d '\r') || fail "dialog: no reference: $window"
+echo "[dialog] $window"
+diff=$(compare -metric AE "$out" "$ref" null: 2>&1) || fail "dialog: $diff pixels differ from the chart"
+echo "ok: the dialog of $name opens on the user's saved settings ($got)"
