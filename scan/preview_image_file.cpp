@@ -78,7 +78,7 @@ HANDLE OpenPreviewFile(bool zoomed, PreviewFileHeader *header)
                               nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return file;
-    uint8_t bytes[PREVIEW_HEADER_BYTES];
+    uint8_t bytes[PREVIEW_HEADER_BYTES] = {};
     bool read = ReadExactly(file, bytes, sizeof bytes);
     header->lines = Little16(bytes) / 3 * 3;
     header->pixels = Little16(bytes + 2);

@@ -7,36 +7,29 @@
 #include <string.h>
 #include <memory>
 #include <string>
-#include "tests/support/msgbox_capture.h"
+#include "tests/support/open_source_test.h"
 #include "tests/support/reference_image.h"
-#include "tests/support/simulator.h"
-#include "tests/support/source_session.h"
 
 namespace {
 
 enum Mechanism { NATIVE, MEMORY_POINTER, MEMORY_HANDLE, SOURCE_BUFFER, FILE_BMP };
 
-class Application : public ::testing::Test {
+class Application : public OpenSourceTest {
 protected:
     void SetUp() override
     {
-        ForgetSavedSettings();
-        ASSERT_TRUE(sim.Load());
-        session.reset(new SourceSession);
-        ASSERT_TRUE(session->loaded());
-        ASSERT_EQ(session->open(), TWRC_SUCCESS);
+        OpenSourceTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_EQ(session->enable(0), TWRC_SUCCESS);
         ASSERT_EQ(session->sent.size(), 1u);
         ASSERT_EQ(session->sent[0].msg, MSG_XFERREADY);
     }
     void TearDown() override
     {
-        if (session) {
+        if (session)
             session->disable();
-            session.reset();
-        }
-        sim.Unload();
-        ForgetSavedSettings();
+        OpenSourceTest::TearDown();
     }
     // Mode, resolution and a frame in inches, negotiated while enabled.
     void Negotiate(TW_UINT16 pixelType, TW_UINT32 dpi, TW_INT16 left, TW_INT16 top, TW_INT16 right, TW_INT16 bottom)
@@ -52,10 +45,6 @@ protected:
     Bytes TakeNative(const TW_IMAGEINFO &info, uint32_t bytesPerLine, bool colour);
     Bytes TakeMemory(Mechanism how, uint32_t bytesPerLine, bool colour);
     Bytes TakeFile(const TW_IMAGEINFO &info, uint32_t bytesPerLine, bool colour);
-
-    SimulatorLibrary sim;
-    MessageBoxCapture boxes;
-    std::unique_ptr<SourceSession> session;
 };
 
 Bytes Application::TakeNative(const TW_IMAGEINFO &info, uint32_t bytesPerLine, bool colour)

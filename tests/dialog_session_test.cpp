@@ -7,10 +7,8 @@
 #include <string.h>
 #include <memory>
 #include <string>
-#include "tests/support/msgbox_capture.h"
+#include "tests/support/open_source_test.h"
 #include "tests/support/reference_image.h"
-#include "tests/support/simulator.h"
-#include "tests/support/source_session.h"
 #include "tests/support/window_probe.h"
 
 namespace {
@@ -24,22 +22,8 @@ std::string Saved(const char *key)
     return value;
 }
 
-class DialogSession : public ::testing::Test {
+class DialogSession : public OpenSourceTest {
 protected:
-    void SetUp() override
-    {
-        ForgetSavedSettings();
-        ASSERT_TRUE(sim.Load());
-        session.reset(new SourceSession);
-        ASSERT_TRUE(session->loaded());
-        ASSERT_EQ(session->open(), TWRC_SUCCESS);
-    }
-    void TearDown() override
-    {
-        session.reset();
-        sim.Unload();
-        ForgetSavedSettings();
-    }
     HWND EnableWithDialog()
     {
         SourceSession::sent.clear();
@@ -73,9 +57,6 @@ protected:
         return SourceSession::sent.size() == 1 && SourceSession::sent[0].msg == MSG_XFERREADY;
     }
 
-    SimulatorLibrary sim;
-    MessageBoxCapture boxes;
-    std::unique_ptr<SourceSession> session;
 };
 
 TEST_F(DialogSession, TheSelectedAreaArrivesAtTheApplication)

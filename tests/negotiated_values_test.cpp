@@ -7,10 +7,8 @@
 #include <string.h>
 #include <memory>
 #include <string>
-#include "tests/support/msgbox_capture.h"
+#include "tests/support/open_source_test.h"
 #include "tests/support/reference_image.h"
-#include "tests/support/simulator.h"
-#include "tests/support/source_session.h"
 #include "tests/support/window_probe.h"
 
 namespace {
@@ -43,7 +41,7 @@ struct ImageTaken {
     Bytes rows;
 };
 
-class NegotiatedValues : public ::testing::Test {
+class NegotiatedValues : public OpenSourceTest {
 protected:
     void SetUp() override
     {
@@ -52,23 +50,13 @@ protected:
         for (auto &key : kUserSettings)
             WritePrivateProfileStringA(ProductSection(), key[0], key[1], SettingsFilePath().c_str());
         // A session of the user's that writes the file out in full.
-        session.reset(new SourceSession);
-        ASSERT_EQ(session->open(), TWRC_SUCCESS);
+        OpenAfresh();
         ASSERT_EQ(session->enable(0), TWRC_SUCCESS);
         ASSERT_EQ(session->disable(), TWRC_SUCCESS);
         ASSERT_EQ(session->close(), TWRC_SUCCESS);
         saved = ReadWholeFile(SettingsFilePath());
         ASSERT_NE(saved.find("Resolution=300"), std::string::npos);
-        session.reset();   // the library unloaded before it is loaded afresh
-        session.reset(new SourceSession);
-        ASSERT_TRUE(session->loaded());
-        ASSERT_EQ(session->open(), TWRC_SUCCESS);
-    }
-    void TearDown() override
-    {
-        session.reset();
-        sim.Unload();
-        ForgetSavedSettings();
+        OpenAfresh();
     }
     void Negotiate(TW_UINT16 pixelType, TW_INT16 dpi, TW_UINT16 unit, const TW_FRAME &frame)
     {
@@ -114,9 +102,6 @@ protected:
         return sim.Reference(mode, xDpi, yDpi, window);
     }
 
-    SimulatorLibrary sim;
-    MessageBoxCapture boxes;
-    std::unique_ptr<SourceSession> session;
     std::string saved;
 };
 
