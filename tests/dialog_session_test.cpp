@@ -56,7 +56,6 @@ protected:
     {
         return SourceSession::sent.size() == 1 && SourceSession::sent[0].msg == MSG_XFERREADY;
     }
-
 };
 
 TEST_F(DialogSession, TheSelectedAreaArrivesAtTheApplication)
