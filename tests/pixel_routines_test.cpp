@@ -7,19 +7,9 @@
 #include <random>
 #include <vector>
 #include "scan/pixel_routines.h"
+#include "tests/support/random_bytes.h"
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-Bytes RandomBytes(size_t n, uint32_t seed, int range = 256, int low = 0)
-{
-    std::mt19937 rng(seed);
-    Bytes b(n);
-    for (auto &v : b)
-        v = uint8_t(low + int(rng() % unsigned(range)));
-    return b;
-}
 
 TEST(BitReversal, EveryEntryIsItsIndexReversed)
 {

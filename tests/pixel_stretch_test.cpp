@@ -5,22 +5,11 @@
 #include <stdint.h>
 #include <string.h>
 #include <algorithm>
-#include <random>
 #include <vector>
 #include "scan/pixel_routines.h"
+#include "tests/support/random_bytes.h"
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-Bytes RandomBytes(size_t n, uint32_t seed)
-{
-    std::mt19937 rng(seed);
-    Bytes b(n);
-    for (auto &v : b)
-        v = uint8_t(rng());
-    return b;
-}
 
 // An extra sample follows source sample i (0-based) when the count of
 // extras floor(i x num / den) grows there.

@@ -14,6 +14,7 @@
 #include "ds/library_attach.h"
 #include "ds/work_buffers.h"
 #include "scan/pixel_routines.h"
+#include "tests/support/random_bytes.h"
 #include "scan/preview_image.h"
 #include "scan/scan_window.h"
 #include "scan/temp_files.h"
@@ -21,8 +22,6 @@
 #include "ui/scan_settings.h"
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
 
 const int kPaneWidth = 100, kPaneHeight = 80;
 const uint32_t kWhite = 0xFFFFFF, kBlack = 0;
@@ -50,15 +49,6 @@ struct PreviewFile {
 int RowBytes(const PreviewFile &f)
 {
     return f.pixels * (f.layout == 1 ? 1 : 3);
-}
-
-Bytes RandomBytes(size_t n, uint32_t seed)
-{
-    std::mt19937 rng(seed);
-    Bytes b(n);
-    for (auto &v : b)
-        v = uint8_t(rng());
-    return b;
 }
 
 std::string PreviewPath(bool zoomed)
