@@ -481,6 +481,52 @@ TEST_F(MainDialogTest, ScanButtonChecksBeforeTellingTheApplication)
     EXPECT_TRUE(IsWindow(dialog));
 }
 
+// The feeder must be there, and the 400-dpi model's film source needs its
+// unit: the scan and the preview buttons refuse before anything is scanned.
+TEST_F(MainDialogTest, MissingAccessoriesStopTheScanAndThePreviews)
+{
+    const bool filmChecked = ThisModel.modelCode == MODEL_QS52D0;
+    // The 600-dpi model's dialog does not look for the unit; its scanner
+    // then refuses the film window itself.
+    const char *const noUnitPrescan = filmChecked ? "透過ユニット が見つかりません" : "スキャナの設定エラー。";
+    struct {
+        const char *scanner;
+        const char *source;
+        const char *message;          // "" when the scan goes ahead
+        const char *prescanMessage;   // film only
+    } cases[] = {
+        {"feeder=none", "ADF", "ADF が見つかりません", nullptr},
+        {"feeder=loaded", "ADF", "", nullptr},
+        {"tpu=0", "透過原稿", filmChecked ? "透過ユニット が見つかりません" : "", noUnitPrescan},
+        {"tpu=1", "透過原稿", "", ""},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.scanner << " " << c.source);
+        Open(c.scanner);
+        Choose(dialog, ID_SOURCE, c.source);
+        Sent.clear();
+        boxes.clear();
+        SourceState = 5;
+        Click(dialog, ID_SCAN);
+        if (c.message[0]) {
+            EXPECT_EQ(BoxTexts(), std::string(c.message) + "|");
+            EXPECT_TRUE(Sent.empty());
+            EXPECT_EQ(SourceState, 5);
+        } else {
+            EXPECT_TRUE(boxes.boxes().empty()) << BoxTexts();
+            EXPECT_EQ(Sent, std::vector<TW_UINT16>{MSG_XFERREADY});
+        }
+        if (c.prescanMessage != nullptr) {
+            boxes.clear();
+            Click(dialog, ID_PRESCAN);
+            EXPECT_EQ(BoxTexts(), c.prescanMessage[0] ? std::string(c.prescanMessage) + "|" : "");
+        }
+        DestroyWindow(dialog);
+        dialog = nullptr;
+        ScanSettings.Source = SOURCE_REFLECTIVE;
+    }
+}
+
 TEST_F(MainDialogTest, PrescanSelectZoomAndTone)
 {
     Open();

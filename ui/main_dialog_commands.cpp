@@ -61,7 +61,7 @@ bool AccessoryChecks()
     const ScanSettingsRecord &s = ScanSettings;
     if (s.Source != SOURCE_FEEDER && s.Source != SOURCE_TRANSPARENCY)
         return true;
-    if (s.Source == SOURCE_TRANSPARENCY && (s.Model != MODEL_QS52D0 || !ScannerPresent()))
+    if (s.Source == SOURCE_TRANSPARENCY && (Identification.modelCode != MODEL_QS52D0 || !ScannerPresent()))
         return true;
     uint8_t record[INQUIRY_RECORD_SIZE] = {};
     Dev_Inquiry(record);
