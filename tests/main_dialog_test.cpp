@@ -631,6 +631,32 @@ TEST_F(MainDialogTest, BadPreviewFilesAndAreasNeverBreakIt)
     DeleteFileA(path);
 }
 
+// The setup button identifies again: a scanner that has gone leaves every
+// control off and the information lines blank, without a message; once it is
+// back, the next press brings everything back.
+TEST_F(MainDialogTest, SetupFollowsTheScannerAwayAndBack)
+{
+    Open();
+    ASSERT_FALSE(Dialog.disabled);
+    ASSERT_EQ(sim.configure("adapters=0"), 0);
+    Click(dialog, ID_SETUP);
+    EXPECT_TRUE(Dialog.disabled);
+    for (int control : {ID_MODE, ID_SCAN, ID_PRESCAN})
+        EXPECT_FALSE(Enabled(dialog, control)) << control;
+    for (int field : {ID_AREA_WIDTH, ID_AREA_LENGTH, ID_IMAGE_SIZE, ID_FREE_SPACE, ID_STATUS})
+        EXPECT_EQ(Text(dialog, field), std::string(25, ' ')) << field;
+    EXPECT_TRUE(boxes.boxes().empty()) << BoxTexts();
+
+    ASSERT_EQ(sim.configure(OwnModelConfig()), 0);
+    Click(dialog, ID_SETUP);
+    EXPECT_FALSE(Dialog.disabled);
+    EXPECT_EQ(Text(dialog, ID_PRODUCT), Identification.displayName);
+    for (int control : {ID_MODE, ID_SCAN, ID_PRESCAN})
+        EXPECT_TRUE(Enabled(dialog, control)) << control;
+    EXPECT_EQ(Text(dialog, ID_RESOLUTION), "300");
+    EXPECT_TRUE(boxes.boxes().empty()) << BoxTexts();
+}
+
 TEST_F(MainDialogTest, WithoutAScannerEverythingIsOff)
 {
     Identification.opticalResolution = 0;
