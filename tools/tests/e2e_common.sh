@@ -1,7 +1,8 @@
 # Shared by the end-to-end scripts that check images against the chart:
 # sourced after `build` and `name` are set. Gives fail, the settings file's
-# path, this source's section name in it, a reader of its keys, and the
-# simulated model's facts (from QS_SIM_CONFIG, set by CTest).
+# path, this source's section name in it, a reader of its keys, the
+# simulated model's facts (from QS_SIM_CONFIG, set by CTest), and one run of
+# the acquisition tool (which also needs `here` and `work`).
 
 fail() {
   echo "FAIL: $*"
@@ -28,4 +29,17 @@ value() {
   tr -d '\r' <"$1" | awk -v section="[$product]" -v key="$2" -F= '
     /^\[/ { inside = ($0 == section) }
     inside && $1 == key { print substr($0, length(key) + 2) }'
+}
+
+# acquire TAG LOG [tool options...]: the tool against this source, the
+# simulator logging its requests to LOG; prints the report lines, tagged,
+# and fails the script when the tool fails. Its whole output: $work/TAG.log.
+acquire() {
+  local tag=$1 log=$2 rc=0
+  shift 2
+  QS_SIM_CONFIG="$config;log=$log" "$here/../acquire.sh" -B "$build" "$name" --timeout 60 --auto-answer \
+    "$@" >"$work/$tag.log" 2>&1 || rc=$?
+  grep -E '^(dialog: [a-z]+:|negotiated|imageinfo|transfer|bmp|error|note|result):' "$work/$tag.log" |
+    sed "s/^/[$tag] /"
+  [ "$rc" = 0 ] || { cat "$work/$tag.log"; fail "$tag: exit $rc"; }
 }

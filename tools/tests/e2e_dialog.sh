@@ -32,11 +32,7 @@ trap 'if [ -e "$work/kept.ini" ]; then cp -p "$work/kept.ini" "$ini"; else rm -f
 # 792 zoom, 790 scan.
 steps="select:702:1;type:704:150;click:791;drag:796:20,30,60,50;click:792;click:790"
 log="$work/requests.log" out="$work/dialog.bmp" ref="$work/reference.bmp"
-rc=0
-QS_SIM_CONFIG="$config;log=$log" "$here/../acquire.sh" -B "$build" "$name" --showui 1 \
-  --timeout 60 --auto-answer --dialog "$steps" --xfer native --out "$out" >"$work/tool.log" 2>&1 || rc=$?
-grep -E '^(dialog: [a-z]+:|imageinfo|transfer|bmp|error|result):' "$work/tool.log" | sed 's/^/[dialog] /'
-[ "$rc" = 0 ] || { cat "$work/tool.log"; fail "exit $rc"; }
+acquire dialog "$log" --showui 1 --dialog "$steps" --xfer native --out "$out"
 
 [ "$(value "$ini" Mode)" = 1 ] || fail "the dialog saved mode $(value "$ini" Mode), not grey"
 [ "$(value "$ini" Resolution)" = 150 ] || fail "the dialog saved $(value "$ini" Resolution) dpi, not 150"

@@ -73,13 +73,8 @@ run() {
   local log="$work/$tag-requests.log" out="$work/$tag.bmp" ref="$work/$tag-ref.bmp"
   local map="$map_dir/QSMAPX.MAP"
   seed "$seed_mode" "$map"
-  local rc=0
-  QS_SIM_CONFIG="$config;log=$log" "$here/../acquire.sh" -B "$build" "$name" --showui 0 \
-    --timeout 60 --auto-answer --mode "$mode" --resolution 200 --units "$units" \
-    --area "$area" --xfer "$xfer" --out "$out" "$@" >"$work/$tag.log" 2>&1 || rc=$?
-  grep -E '^(negotiated|imageinfo|transfer|bmp|error|note|result):' "$work/$tag.log" |
-    sed "s/^/[$tag] /"
-  [ "$rc" = 0 ] || { cat "$work/$tag.log"; fail "$tag: exit $rc"; }
+  acquire "$tag" "$log" --showui 0 --mode "$mode" --resolution 200 --units "$units" \
+    --area "$area" --xfer "$xfer" --out "$out" "$@"
   ! grep -q '^reapply:' "$work/$tag.log" || fail "$tag: the values were set again after MSG_XFERREADY"
 
   cmp -s "$work/seeded.ini" "$ini" ||
@@ -128,11 +123,7 @@ echo "ok: negotiated values of $name hold without the dialog"
 # back may move by up to one pane pixel (under 5/100 inch on either bed);
 # every other saved value and the tone state stay exactly as they were.
 log="$work/dialog-requests.log" out="$work/dialog.bmp" ref="$work/dialog-ref.bmp"
-rc=0
-QS_SIM_CONFIG="$config;log=$log" "$here/../acquire.sh" -B "$build" "$name" --showui 1 \
-  --timeout 60 --auto-answer --dialog "click:790" --xfer native --out "$out" >"$work/dialog.log" 2>&1 || rc=$?
-grep -E '^(imageinfo|transfer|bmp|error|result):' "$work/dialog.log" | sed 's/^/[dialog] /'
-[ "$rc" = 0 ] || { cat "$work/dialog.log"; fail "dialog: exit $rc"; }
+acquire dialog "$log" --showui 1 --dialog "click:790" --xfer native --out "$out"
 for key in "I/O ADDR" Mode Resolution Scaling X-Scaling Y-Scaling Transparency Speed Filter Dither \
   Unit Automatic Flip Invert Model; do
   [ "$(value "$ini" "$key")" = "$(value "$work/seeded.ini" "$key")" ] ||
