@@ -46,6 +46,9 @@ void KeepNegotiated(const ScanSettingsRecord &before)
         s.Length = before.Length;
         s.Source = before.Source;
     }
+    // A pixel-type list the application restricted holds as well: a mode
+    // left outside it moves along the list as the dialog's mode list does.
+    s.Mode = OfferedMode(s.Mode, true);
     ReportEffectiveX = (Negotiated & NEGOTIATED_X_RESOLUTION) != 0;
     ReportEffectiveY = (Negotiated & NEGOTIATED_Y_RESOLUTION) != 0;
 }

@@ -12,8 +12,8 @@ void NoteNegotiated(unsigned fields);
 // MSG_OPENDS and MSG_CLOSEDS: a new application negotiates afresh.
 void ForgetNegotiated();
 // MSG_ENABLEDS without the dialog, after the saved settings were read: the
-// negotiated fields as they stood before. Their resolutions are also what
-// the image reports.
+// negotiated fields as they stood before, and the mode within the pixel
+// types offered. Their resolutions are also what the image reports.
 void KeepNegotiated(const ScanSettingsRecord &before);
 // MSG_ENABLEDS with the dialog: the user's settings count, and images report
 // the nominal resolution.

@@ -1,4 +1,5 @@
 #include "ds/source_state.h"
+#include "ui/scan_settings.h"
 
 TW_IDENTITY SourceIdentity;
 TW_IDENTITY AppIdentity;
@@ -25,4 +26,29 @@ void ResetPixelTypeList()
     static const TW_UINT16 offered[] = {TWPT_BW, TWPT_GRAY, TWPT_RGB};
     for (int i = 0; i < PIXEL_TYPE_SLOTS; i++)
         PixelTypeList[i] = i < 3 ? offered[i] : TW_UINT16(PIXEL_TYPE_NONE);
+}
+
+bool ModeOffered(int mode)
+{
+    static const TW_UINT16 kModePixelType[] = {TWPT_RGB, TWPT_GRAY, TWPT_BW};
+    if (mode < MODE_COLOUR || mode > MODE_BW)
+        return false;
+    for (TW_UINT16 type : PixelTypeList)
+        if (type == kModePixelType[mode])
+            return true;
+    return false;
+}
+
+int OfferedMode(int mode, bool colourAllowed)
+{
+    auto present = [colourAllowed](int m) { return ModeOffered(m) && (m != MODE_COLOUR || colourAllowed); };
+    int chosen = mode < MODE_COLOUR || mode > MODE_BW ? MODE_COLOUR : mode;
+    while (chosen <= MODE_BW && !present(chosen))
+        chosen++;
+    if (chosen <= MODE_BW)
+        return chosen;
+    for (int m = MODE_COLOUR; m <= MODE_BW; m++)
+        if (present(m))
+            return m;
+    return mode;
 }

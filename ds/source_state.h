@@ -31,3 +31,10 @@ extern int ScreenWidth, ScreenHeight;
 
 // Offered pixel types after MSG_OPENDS: black and white, grey, colour.
 void ResetPixelTypeList();
+// Whether PixelTypeList offers the pixel type of a mode (MODE_COLOUR,
+// MODE_GREY or MODE_BW).
+bool ModeOffered(int mode);
+// The mode a scan takes among those offered, colour only where colour is
+// allowed: the mode itself, else the next one down, else the first offered;
+// unchanged when none is. A mode outside the three counts as colour.
+int OfferedMode(int mode, bool colourAllowed);

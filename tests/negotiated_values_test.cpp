@@ -176,6 +176,35 @@ TEST_F(NegotiatedValues, ANewSessionScansWithTheSavedSettingsAgain)
     EXPECT_EQ(ReadWholeFile(SettingsFilePath()), saved);
 }
 
+// The saved mode is colour; an application that offers fewer pixel types
+// gets the next mode down its list, as the dialog's mode list would give.
+TEST_F(NegotiatedValues, ARestrictedPixelTypeListHoldsWithoutTheDialog)
+{
+    const struct {
+        std::vector<TW_UINT16> offered;
+        TW_UINT16 pixelType;
+        int mode;
+        TW_INT32 width;   // the user's 1 inch at 300 dpi; black and white in whole bytes
+    } cases[] = {
+        {{TWPT_BW, TWPT_GRAY}, TWPT_GRAY, 1, 300},
+        {{TWPT_BW}, TWPT_BW, 2, 304},
+        {{TWPT_RGB, TWPT_BW}, TWPT_RGB, 0, 300},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "first offered " << c.offered[0]);
+        ASSERT_EQ(session->setList(ICAP_PIXELTYPE, c.offered), TWRC_SUCCESS);
+        EnableWithoutDialog();
+        ImageTaken t = TakeNative();
+        EXPECT_EQ(t.info.PixelType, c.pixelType);
+        EXPECT_EQ(t.info.ImageWidth, c.width);
+        ChartWindow window;
+        EXPECT_TRUE(t.rows == Reference(c.mode, 300, 300, &window));
+        EXPECT_EQ(ReadWholeFile(SettingsFilePath()), saved);
+        ASSERT_EQ(session->disable(), TWRC_SUCCESS);
+    }
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
 TEST_F(NegotiatedValues, LaterSetsAndResetsStillCount)
 {
     // Asking for the horizontal resolution resets it to 300 dpi, as always;

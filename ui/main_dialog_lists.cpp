@@ -11,8 +11,6 @@ namespace {
 enum { STRING_MODE = 500, STRING_SOURCE = 503, STRING_SPEED = 506, STRING_FILTER = 508, STRING_DITHER = 510,
        STRING_UNIT = 520, DITHER_COUNT = 9 };
 
-const TW_UINT16 kModePixelType[] = {TWPT_RGB, TWPT_GRAY, TWPT_BW};
-
 void AddEntry(HWND dialog, int control, int stringId, int data)
 {
     char text[64] = "";
@@ -27,14 +25,6 @@ void FillList(HWND dialog, int control, int firstString, int count, int selected
     for (int i = 0; i < count; i++)
         AddEntry(dialog, control, firstString + i, i);
     SelectData(dialog, control, selected);
-}
-
-bool Offered(int mode)
-{
-    for (TW_UINT16 type : PixelTypeList)
-        if (type == kModePixelType[mode])
-            return true;
-    return false;
 }
 
 void Show(HWND dialog, int first, int last, bool shown)
@@ -89,31 +79,19 @@ void FillSourceList(HWND dialog)
 void BuildModeList(HWND dialog)
 {
     SendDlgItemMessageA(dialog, ID_MODE, CB_RESETCONTENT, 0, 0);
-    bool present[3];
-    present[MODE_COLOUR] = Offered(MODE_COLOUR) && ScanSettings.Source != SOURCE_FEEDER;
-    present[MODE_GREY] = Offered(MODE_GREY);
-    present[MODE_BW] = Offered(MODE_BW);
-    int first = -1;
+    bool colourAllowed = ScanSettings.Source != SOURCE_FEEDER;
     for (int mode = MODE_COLOUR; mode <= MODE_BW; mode++)
-        if (present[mode]) {
+        if (ModeOffered(mode) && (mode != MODE_COLOUR || colourAllowed))
             AddEntry(dialog, ID_MODE, STRING_MODE + mode, mode);
-            if (first < 0)
-                first = mode;
-        }
-    int mode = ScanSettings.Mode < MODE_COLOUR || ScanSettings.Mode > MODE_BW ? MODE_COLOUR : ScanSettings.Mode;
-    while (mode <= MODE_BW && !present[mode])
-        mode++;
-    if (mode > MODE_BW)
-        mode = first < 0 ? ScanSettings.Mode : first;
-    ScanSettings.Mode = mode;
-    SelectData(dialog, ID_MODE, mode);
+    ScanSettings.Mode = OfferedMode(ScanSettings.Mode, colourAllowed);
+    SelectData(dialog, ID_MODE, ScanSettings.Mode);
 }
 
 void ApplyModeVisibility(HWND dialog)
 {
     int mode = ScanSettings.Mode;
-    bool colour = mode == MODE_COLOUR && Offered(MODE_COLOUR);
-    bool grey = mode == MODE_GREY && Offered(MODE_GREY);
+    bool colour = mode == MODE_COLOUR && ModeOffered(MODE_COLOUR);
+    bool grey = mode == MODE_GREY && ModeOffered(MODE_GREY);
     bool tones = colour || grey;
     Show(dialog, ID_AUTO_TONE, ID_AUTO_TONE, tones);
     Show(dialog, ID_CURVE, ID_LEVELS, tones);

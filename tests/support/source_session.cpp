@@ -1,4 +1,5 @@
 #include "tests/support/source_session.h"
+#include <stddef.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -134,6 +135,21 @@ TW_UINT16 SourceSession::setOne(TW_UINT16 cap, TW_UINT16 type, TW_UINT32 value)
     one->Item = value;
     GlobalUnlock(h);
     TW_CAPABILITY c = {cap, TWON_ONEVALUE, h};
+    TW_UINT16 rc = call(DG_CONTROL, DAT_CAPABILITY, MSG_SET, &c);
+    GlobalFree(h);
+    return rc;
+}
+
+TW_UINT16 SourceSession::setList(TW_UINT16 cap, const std::vector<TW_UINT16> &items)
+{
+    size_t size = offsetof(TW_ENUMERATION, ItemList) + 2 * items.size();
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+    TW_ENUMERATION *list = static_cast<TW_ENUMERATION *>(GlobalLock(h));
+    list->ItemType = TWTY_UINT16;
+    list->NumItems = TW_UINT32(items.size());
+    memcpy(list->ItemList, items.data(), 2 * items.size());
+    GlobalUnlock(h);
+    TW_CAPABILITY c = {cap, TWON_ENUMERATION, h};
     TW_UINT16 rc = call(DG_CONTROL, DAT_CAPABILITY, MSG_SET, &c);
     GlobalFree(h);
     return rc;

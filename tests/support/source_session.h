@@ -31,6 +31,8 @@ public:
     TW_UINT16 status();                     // DAT_STATUS, returns the condition code
     // MSG_SET of a capability with a one-value container.
     TW_UINT16 setOne(TW_UINT16 cap, TW_UINT16 type, TW_UINT32 value);
+    // MSG_SET with an enumeration of 16-bit items, the first one current.
+    TW_UINT16 setList(TW_UINT16 cap, const std::vector<TW_UINT16> &items);
 
     TW_IDENTITY app;          // the application identity, Id 7
     TW_IDENTITY assigned;     // the source identity as the manager assigns it, Id 42
