@@ -28,10 +28,10 @@ void ResetPixelTypeList()
         PixelTypeList[i] = i < 3 ? offered[i] : TW_UINT16(PIXEL_TYPE_NONE);
 }
 
-bool ModeOffered(int mode)
+bool ModeOffered(int mode, bool colourAllowed)
 {
     static const TW_UINT16 kModePixelType[] = {TWPT_RGB, TWPT_GRAY, TWPT_BW};
-    if (mode < MODE_COLOUR || mode > MODE_BW)
+    if (mode < MODE_COLOUR || mode > MODE_BW || (mode == MODE_COLOUR && !colourAllowed))
         return false;
     for (TW_UINT16 type : PixelTypeList)
         if (type == kModePixelType[mode])
@@ -41,14 +41,13 @@ bool ModeOffered(int mode)
 
 int OfferedMode(int mode, bool colourAllowed)
 {
-    auto present = [colourAllowed](int m) { return ModeOffered(m) && (m != MODE_COLOUR || colourAllowed); };
     int chosen = mode < MODE_COLOUR || mode > MODE_BW ? MODE_COLOUR : mode;
-    while (chosen <= MODE_BW && !present(chosen))
+    while (chosen <= MODE_BW && !ModeOffered(chosen, colourAllowed))
         chosen++;
     if (chosen <= MODE_BW)
         return chosen;
     for (int m = MODE_COLOUR; m <= MODE_BW; m++)
-        if (present(m))
+        if (ModeOffered(m, colourAllowed))
             return m;
     return mode;
 }

@@ -32,8 +32,8 @@ extern int ScreenWidth, ScreenHeight;
 // Offered pixel types after MSG_OPENDS: black and white, grey, colour.
 void ResetPixelTypeList();
 // Whether PixelTypeList offers the pixel type of a mode (MODE_COLOUR,
-// MODE_GREY or MODE_BW).
-bool ModeOffered(int mode);
+// MODE_GREY or MODE_BW), colour only where colour is allowed.
+bool ModeOffered(int mode, bool colourAllowed = true);
 // The mode a scan takes among those offered, colour only where colour is
 // allowed: the mode itself, else the next one down, else the first offered;
 // unchanged when none is. A mode outside the three counts as colour.

@@ -81,7 +81,7 @@ void BuildModeList(HWND dialog)
     SendDlgItemMessageA(dialog, ID_MODE, CB_RESETCONTENT, 0, 0);
     bool colourAllowed = ScanSettings.Source != SOURCE_FEEDER;
     for (int mode = MODE_COLOUR; mode <= MODE_BW; mode++)
-        if (ModeOffered(mode) && (mode != MODE_COLOUR || colourAllowed))
+        if (ModeOffered(mode, colourAllowed))
             AddEntry(dialog, ID_MODE, STRING_MODE + mode, mode);
     ScanSettings.Mode = OfferedMode(ScanSettings.Mode, colourAllowed);
     SelectData(dialog, ID_MODE, ScanSettings.Mode);
