@@ -1,8 +1,9 @@
 # Shared by the end-to-end scripts that check images against the chart:
 # sourced after `build` and `name` are set. Gives fail, the settings file's
 # path, this source's section name in it, a reader of its keys, the
-# simulated model's facts (from QS_SIM_CONFIG, set by CTest), and one run of
-# the acquisition tool (which also needs `here` and `work`).
+# simulated model's facts (from QS_SIM_CONFIG, set by CTest), one run of the
+# acquisition tool and the comparison with the chart (these two also need
+# `here` and `work`).
 
 fail() {
   echo "FAIL: $*"
@@ -42,4 +43,20 @@ acquire() {
   grep -E '^(dialog: [a-z]+:|negotiated|imageinfo|transfer|bmp|error|note|result):' "$work/$tag.log" |
     sed "s/^/[$tag] /"
   [ "$rc" = 0 ] || { cat "$work/$tag.log"; fail "$tag: exit $rc"; }
+}
+
+# near A B TOLERANCE: A lies within TOLERANCE of B.
+near() {
+  [ $(($1 - $2)) -ge -$3 ] && [ $(($1 - $2)) -le $3 ]
+}
+
+# same_as_chart TAG LOG MODE DPI IMAGE: IMAGE must equal, pixel for pixel,
+# the chart rendered for the last window in the simulator's LOG at DPI in
+# both directions. Leaves that window's description in $window.
+same_as_chart() {
+  local tag=$1 log=$2 mode=$3 dpi=$4 image=$5 ref="$work/$1-ref.bmp" diff
+  window=$("$build/wine-run.sh" "$build/chart_reference.exe" "$log" "$mode" "$dpi" "$dpi" \
+    "$optical" "$maxres" "$ref" | tr -d '\r') || fail "$tag: no reference: $window"
+  sed "s/^/[$tag] /" <<<"$window"
+  diff=$(compare -metric AE "$image" "$ref" null: 2>&1) || fail "$tag: $diff pixels differ from the chart"
 }

@@ -31,7 +31,7 @@ trap 'if [ -e "$work/kept.ini" ]; then cp -p "$work/kept.ini" "$ini"; else rm -f
 # Mode list entry 1 is grey; 704 the resolution, 791 prescan, 796 the pane,
 # 792 zoom, 790 scan.
 steps="select:702:1;type:704:150;click:791;drag:796:20,30,60,50;click:792;click:790"
-log="$work/requests.log" out="$work/dialog.bmp" ref="$work/reference.bmp"
+log="$work/requests.log" out="$work/dialog.bmp"
 acquire dialog "$log" --showui 1 --dialog "$steps" --xfer native --out "$out"
 
 [ "$(value "$ini" Mode)" = 1 ] || fail "the dialog saved mode $(value "$ini" Mode), not grey"
@@ -39,16 +39,11 @@ acquire dialog "$log" --showui 1 --dialog "$steps" --xfer native --out "$out"
 width=$(value "$ini" Width) length=$(value "$ini" Length) left=$(value "$ini" Left) top=$(value "$ini" Top)
 # The drag went from 20 % to 60 % of the pane across and 30 % to 50 % down
 # (the pane's border pixels move the edges a little).
-near() {
-  [ $(($1 - $2)) -ge -$3 ] && [ $(($1 - $2)) -le $3 ]
-}
 near "$left" $((bed_width * 20 / 100)) 12 && near "$width" $((bed_width * 40 / 100)) 12 &&
   near "$top" $((bed_length * 30 / 100)) 12 && near "$length" $((bed_length * 20 / 100)) 12 ||
   fail "the saved area ($left, $top) $width x $length is not the dragged one"
 
-window=$("$build/wine-run.sh" "$build/chart_reference.exe" "$log" grey 150 150 "$optical" "$maxres" "$ref" |
-  tr -d '\r') || fail "no reference: $window"
-echo "[dialog] $window"
+same_as_chart dialog "$log" grey 150 "$out"
 case $window in
   *"window: left=$((left * optical / 100)) top=$((top * optical / 100)) "*"xres=150 yres=150 "*) ;;
   *) fail "the scanner's window does not start at the saved area ($left, $top)" ;;
@@ -57,5 +52,4 @@ got=$(identify -format '%w %h' "$out") || fail "identify cannot read $out"
 set -- $got
 near "$1" $((width * 150 / 100)) 1 || fail "image width $1 for a saved width of $width"
 near "$2" $((length * 150 / 100)) 1 || fail "image length $2 for a saved length of $length"
-diff=$(compare -metric AE "$out" "$ref" null: 2>&1) || fail "$diff pixels differ from the chart"
 echo "ok: the dialog's area of $name arrives at the application ($got at 150 dpi)"

@@ -70,7 +70,7 @@ seed() {
 run() {
   local tag=$1 mode=$2 seed_mode=$3 units=$4 area=$5 xfer=$6
   shift 6
-  local log="$work/$tag-requests.log" out="$work/$tag.bmp" ref="$work/$tag-ref.bmp"
+  local log="$work/$tag-requests.log" out="$work/$tag.bmp"
   local map="$map_dir/QSMAPX.MAP"
   seed "$seed_mode" "$map"
   acquire "$tag" "$log" --showui 0 --mode "$mode" --resolution 200 --units "$units" \
@@ -88,17 +88,12 @@ run() {
   got=$(identify -units PixelsPerInch -format '%x %y' "$out")
   [ "$got" = "200 200" ] || fail "$tag: image says $got dpi, expected 200 200"
 
-  local window
-  window=$("$build/wine-run.sh" "$build/chart_reference.exe" "$log" "$mode" 200 200 \
-    "$optical" "$maxres" "$ref" | tr -d '\r') || fail "$tag: no reference: $window"
-  sed "s/^/[$tag] /" <<<"$window"
+  same_as_chart "$tag" "$log" "$mode" 200 "$out"
   local frame="left=$optical top=$optical width=$((2 * optical)) length=$((3 * optical))"
   case $window in
     *"window: $frame xres=200 yres=200 "*) ;;
     *) fail "$tag: the scanner's window is not $frame at 200 dpi" ;;
   esac
-  local diff
-  diff=$(compare -metric AE "$out" "$ref" null: 2>&1) || fail "$tag: $diff pixels differ from the chart"
   echo "ok: $tag"
   last_window=$window
 }
@@ -122,7 +117,7 @@ echo "ok: negotiated values of $name hold without the dialog"
 # dialog holds the area as pixels of its preview pane, so the edges it saves
 # back may move by up to one pane pixel (under 5/100 inch on either bed);
 # every other saved value and the tone state stay exactly as they were.
-log="$work/dialog-requests.log" out="$work/dialog.bmp" ref="$work/dialog-ref.bmp"
+log="$work/dialog-requests.log" out="$work/dialog.bmp"
 acquire dialog "$log" --showui 1 --dialog "click:790" --xfer native --out "$out"
 for key in "I/O ADDR" Mode Resolution Scaling X-Scaling Y-Scaling Transparency Speed Filter Dither \
   Unit Automatic Flip Invert Model; do
@@ -130,17 +125,13 @@ for key in "I/O ADDR" Mode Resolution Scaling X-Scaling Y-Scaling Transparency S
     fail "dialog: the saved $key became $(value "$ini" "$key")"
 done
 for key in "Prescan Length" Top Bottom Left Right Width Length; do
-  moved=$(($(value "$ini" "$key") - $(value "$work/seeded.ini" "$key")))
-  [ "$moved" -ge -5 ] && [ "$moved" -le 5 ] || fail "dialog: the saved $key moved by $moved"
+  near "$(value "$ini" "$key")" "$(value "$work/seeded.ini" "$key")" 5 ||
+    fail "dialog: the saved $key moved from $(value "$work/seeded.ini" "$key") to $(value "$ini" "$key")"
 done
 cmp -s "$work/seeded.map" "$map_dir/QSMAPX.MAP" || fail "dialog: the saved tone state changed"
 got=$(identify -format '%w %h' "$out") || fail "identify cannot read $out"
 set -- $got
-[ $(($1 - $(value "$ini" Width) * 3)) -ge -1 ] && [ $(($1 - $(value "$ini" Width) * 3)) -le 1 ] &&
-  [ $(($2 - $(value "$ini" Length) * 3)) -ge -1 ] && [ $(($2 - $(value "$ini" Length) * 3)) -le 1 ] ||
+near "$1" $(($(value "$ini" Width) * 3)) 1 && near "$2" $(($(value "$ini" Length) * 3)) 1 ||
   fail "dialog: image is $got, not the saved area at 300 dpi"
-window=$("$build/wine-run.sh" "$build/chart_reference.exe" "$log" colour 300 300 \
-  "$optical" "$maxres" "$ref" | tr -d '\r') || fail "dialog: no reference: $window"
-echo "[dialog] $window"
-diff=$(compare -metric AE "$out" "$ref" null: 2>&1) || fail "dialog: $diff pixels differ from the chart"
+same_as_chart dialog "$log" colour 300 "$out"
 echo "ok: the dialog of $name opens on the user's saved settings ($got)"
