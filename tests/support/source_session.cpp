@@ -127,32 +127,34 @@ TW_UINT16 SourceSession::status()
     return s.ConditionCode;
 }
 
-TW_UINT16 SourceSession::setOne(TW_UINT16 cap, TW_UINT16 type, TW_UINT32 value)
+TW_UINT16 SourceSession::setContainer(TW_UINT16 cap, TW_UINT16 conType, const void *container, size_t size)
 {
-    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, sizeof(TW_ONEVALUE));
-    TW_ONEVALUE *one = static_cast<TW_ONEVALUE *>(GlobalLock(h));
-    one->ItemType = type;
-    one->Item = value;
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, size);
+    memcpy(GlobalLock(h), container, size);
     GlobalUnlock(h);
-    TW_CAPABILITY c = {cap, TWON_ONEVALUE, h};
+    TW_CAPABILITY c = {cap, conType, h};
     TW_UINT16 rc = call(DG_CONTROL, DAT_CAPABILITY, MSG_SET, &c);
     GlobalFree(h);
     return rc;
 }
 
+TW_UINT16 SourceSession::setOne(TW_UINT16 cap, TW_UINT16 type, TW_UINT32 value)
+{
+    TW_ONEVALUE one = {};
+    one.ItemType = type;
+    one.Item = value;
+    return setContainer(cap, TWON_ONEVALUE, &one, sizeof one);
+}
+
 TW_UINT16 SourceSession::setList(TW_UINT16 cap, const std::vector<TW_UINT16> &items)
 {
-    size_t size = offsetof(TW_ENUMERATION, ItemList) + 2 * items.size();
-    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
-    TW_ENUMERATION *list = static_cast<TW_ENUMERATION *>(GlobalLock(h));
-    list->ItemType = TWTY_UINT16;
-    list->NumItems = TW_UINT32(items.size());
-    memcpy(list->ItemList, items.data(), 2 * items.size());
-    GlobalUnlock(h);
-    TW_CAPABILITY c = {cap, TWON_ENUMERATION, h};
-    TW_UINT16 rc = call(DG_CONTROL, DAT_CAPABILITY, MSG_SET, &c);
-    GlobalFree(h);
-    return rc;
+    std::vector<uint8_t> bytes(offsetof(TW_ENUMERATION, ItemList) + 2 * items.size(), 0);
+    TW_ENUMERATION list = {};
+    list.ItemType = TWTY_UINT16;
+    list.NumItems = TW_UINT32(items.size());
+    memcpy(bytes.data(), &list, offsetof(TW_ENUMERATION, ItemList));
+    memcpy(bytes.data() + offsetof(TW_ENUMERATION, ItemList), items.data(), 2 * items.size());
+    return setContainer(cap, TWON_ENUMERATION, bytes.data(), bytes.size());
 }
 
 std::string SettingsFilePath()

@@ -40,6 +40,9 @@ public:
     static std::vector<SentMessage> sent;   // what the source sent to the manager
 
 private:
+    // MSG_SET with a copy of the container in global memory.
+    TW_UINT16 setContainer(TW_UINT16 cap, TW_UINT16 conType, const void *container, size_t size);
+
     HMODULE module_ = nullptr;
     bool open_ = false;
     HMODULE manager_ = nullptr;
