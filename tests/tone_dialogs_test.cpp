@@ -17,10 +17,18 @@
 #include "ds/dialogs.h"
 #include "ds/exported_procs.h"
 #include "ds/library_attach.h"
+#include "ds/source_state.h"
+#include "device/aspi_library.h"
+#include "scan/pixel_routines.h"
+#include "scan/scan_window.h"
+#include "scan/temp_files.h"
 #include "tests/support/modal_script.h"
 #include "tests/support/random_bytes.h"
+#include "tests/support/simulator.h"
 #include "tests/support/source_session.h"
 #include "tests/support/window_probe.h"
+#include "ui/main_dialog.h"
+#include "ui/preview_pane.h"
 #include "ui/scan_settings.h"
 #include "ui/settings_store.h"
 
@@ -663,6 +671,221 @@ TEST_F(ToneDialogs, ReadingTheMapFileDecodesTheRecord)
     EXPECT_EQ(HueSatValues.Hue[0], 0);
     if (!kept.empty())
         WriteWholeFile(path, kept);
+}
+
+// ---- from the main dialog, over its preview pane ----
+
+class ToneButtons : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(AttachLibrary(GetModuleHandleA(nullptr)));
+        AspiUnload();
+        RemovePreviewFiles();
+        ResetToneDefaults();
+        ResetPixelTypeList();
+        Job = JobFlags();
+        saved = ScanSettings;
+        ScanSettingsRecord s = {};
+        s.Mode = MODE_COLOUR;
+        s.Resolution = 300;
+        s.XScaling = s.YScaling = 100;
+        s.PrescanLength = 1100;
+        s.Automatic = 1;
+        s.Left = s.Top = 100;
+        s.Right = s.Bottom = 500;
+        s.Width = s.Length = 400;
+        DeriveEffectiveResolutions(s);
+        ScanSettings = s;
+        SourceState = 5;
+        owner = CreateWindowA("STATIC", "application", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
+                              nullptr, nullptr);
+        ASSERT_TRUE(IdentifySimulatedScanner(sim));
+        main = CreateModelessDialog(DIALOG_MAIN, owner, Setting);
+        ASSERT_NE(main, nullptr);
+        ShowWindow(main, SW_SHOW);
+        SetActiveWindow(main);
+        PumpMessages();
+        SendMessageA(GetDlgItem(main, ID_PRESCAN), BM_CLICK, 0, 0);
+        PumpMessages();
+    }
+    void TearDown() override
+    {
+        DestroyWindow(main);
+        DestroyWindow(owner);
+        ::MainDialog = nullptr;
+        PreviewRedraw = nullptr;
+        RemovePreviewFiles();
+        AspiUnload();
+        ResetToneDefaults();
+        ScanSettings = saved;
+    }
+    static void RemovePreviewFiles()
+    {
+        char path[MAX_PATH];
+        for (const char *name : {"QS71B0.TMP", "QS52D0.TMP", "QSZOOM.TMP"})
+            if (TempFilePath(name, path, sizeof path))
+                DeleteFileA(path);
+    }
+    // Presses a tone button of the main dialog and runs the script in the
+    // dialog it opens.
+    HWND Adjust(int button, int dialogControl, const std::function<void(HWND)> &script)
+    {
+        return RunModalScript(
+            dialogControl, [&] { SendMessageA(GetDlgItem(main, button), BM_CLICK, 0, 0); }, script);
+    }
+    WindowPixels PanePixels() { return CaptureWindow(GetDlgItem(main, CONTROL_PANE), false); }
+    // Pixels of the image in the pane, away from the selection's outline,
+    // must be `map` of the pixels before. Returns how many changed.
+    int ExpectPaneMapped(const WindowPixels &before, const WindowPixels &after,
+                         const std::function<COLORREF(COLORREF)> &map)
+    {
+        RECT sel = Pane.selection;
+        OffsetRect(&sel, -Pane.pane.left, -Pane.pane.top);
+        RECT outer = sel, inner = sel;
+        InflateRect(&outer, 8, 8);
+        InflateRect(&inner, -8, -8);
+        int compared = 0, wrong = 0, changed = 0;
+        for (int y = 3; y < before.height * 85 / 100; y++)
+            for (int x = 3; x < before.width - 4; x++) {
+                POINT p = {x, y};
+                if (PtInRect(&outer, p) && !PtInRect(&inner, p))
+                    continue;
+                COLORREF want = map(before.at(x, y));
+                compared++;
+                wrong += after.at(x, y) != want;
+                changed += want != before.at(x, y);
+            }
+        EXPECT_GT(compared, before.width * before.height / 2);
+        EXPECT_EQ(wrong, 0) << "of " << compared << " pixels";
+        return changed;
+    }
+    bool DefaultShown()
+    {
+        return IsDlgButtonChecked(main, ID_DEFAULT_TONE) == BST_CHECKED &&
+               !IsWindowEnabled(GetDlgItem(main, ID_DEFAULT_TONE));
+    }
+
+    ScanSettingsRecord saved;
+    HWND owner = nullptr, main = nullptr;
+    Simulator sim;
+    MessageBoxCapture boxes;
+};
+
+COLORREF MapChannels(COLORREF c, const uint8_t *red, const uint8_t *green, const uint8_t *blue)
+{
+    return RGB(red[GetRValue(c)], green[GetGValue(c)], blue[GetBValue(c)]);
+}
+
+// 740 and 743: Preview redraws the pane through the new tables, Cancel puts
+// tables and pane back exactly, OK keeps them; the default button follows.
+TEST_F(ToneButtons, TablesShowInThePaneUntilCancelled)
+{
+    const WindowPixels original = PanePixels();
+    ASSERT_TRUE(DefaultShown());
+    // Automatic tone gives way to the dialog before it opens.
+    CheckDlgButton(main, ID_AUTO_TONE, BST_CHECKED);
+    ScanSettings.Automatic = 0;
+    int automaticInside = -1;
+    bool autoBoxInside = true;
+    HWND ownerInside = nullptr;
+    WindowPixels previewed, cancelled;
+    uint8_t mapping[256];
+    BrightnessContrastMapping(37, -12, mapping);
+    HWND seen = Adjust(ID_BRIGHTNESS, ID_BC_PREVIEW, [&](HWND dialog) {
+        automaticInside = ScanSettings.Automatic;
+        autoBoxInside = IsDlgButtonChecked(main, ID_AUTO_TONE) == BST_CHECKED;
+        ownerInside = GetWindow(dialog, GW_OWNER);
+        SaveScreenshot(dialog, "brightness-contrast");
+        Type(dialog, ID_BC_BRIGHTNESS, "37");
+        Type(dialog, ID_BC_CONTRAST, "-12");
+        Press(dialog, ID_BC_PREVIEW);
+        previewed = PanePixels();
+        Press(dialog, IDCANCEL);
+    });
+    ASSERT_NE(seen, nullptr) << "740 opened nothing";
+    EXPECT_EQ(automaticInside, 1);
+    EXPECT_FALSE(autoBoxInside);
+    EXPECT_EQ(ownerInside, main);
+    EXPECT_GT(ExpectPaneMapped(original, previewed, [&](COLORREF c) { return MapChannels(c, mapping, mapping, mapping); }),
+              1000);
+    ExpectPaneMapped(original, PanePixels(), [](COLORREF c) { return c; });
+    EXPECT_TRUE(ToneAtDefault(MODE_COLOUR));
+    EXPECT_TRUE(DefaultShown());
+
+    Adjust(ID_BRIGHTNESS, ID_BC_PREVIEW, [&](HWND dialog) {
+        Type(dialog, ID_BC_BRIGHTNESS, "37");
+        Type(dialog, ID_BC_CONTRAST, "-12");
+        Press(dialog, IDOK);
+    });
+    const WindowPixels brightened = PanePixels();
+    ExpectPaneMapped(original, brightened, [&](COLORREF c) { return MapChannels(c, mapping, mapping, mapping); });
+    EXPECT_FALSE(DefaultShown()) << "the tables are the user's own";
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(main, ID_DEFAULT_TONE)));
+
+    // Colour balance after it: red lifted in the shadows, blue lowered in
+    // the highlights.
+    LevelsParameters red = kNeutralLevels, blue = kNeutralLevels;
+    SetBalanceParameters(&red, TONE_SHADOWS, 30);
+    SetBalanceParameters(&blue, TONE_HIGHLIGHTS, -40);
+    uint8_t redMap[256], blueMap[256], same[256];
+    LevelsMapping(red, redMap);
+    LevelsMapping(blue, blueMap);
+    LevelsMapping(kNeutralLevels, same);
+    for (bool confirm : {false, true}) {
+        seen = Adjust(ID_BALANCE, ID_CB_PREVIEW, [&](HWND dialog) {
+            if (confirm)
+                SaveScreenshot(dialog, "colour-balance");
+            Type(dialog, ID_CB_CYAN_RED, "30");
+            Press(dialog, ID_CB_HIGHLIGHTS);
+            Type(dialog, ID_CB_YELLOW_BLUE, "-40");
+            Press(dialog, ID_CB_PREVIEW);
+            previewed = PanePixels();
+            Press(dialog, confirm ? IDOK : IDCANCEL);
+        });
+        ASSERT_NE(seen, nullptr) << "743 opened nothing";
+        auto balanced = [&](COLORREF c) { return MapChannels(c, redMap, same, blueMap); };
+        EXPECT_GT(ExpectPaneMapped(brightened, previewed, balanced), 1000);
+        if (confirm)
+            ExpectPaneMapped(brightened, PanePixels(), balanced);
+        else
+            ExpectPaneMapped(brightened, PanePixels(), [](COLORREF c) { return c; });
+    }
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
+// 744: hue and saturation over the pane's pixels, per pixel as the preview
+// applies them; Cancel puts the pane back; the record counts for the
+// at-default test.
+TEST_F(ToneButtons, HueAndSaturationShowInThePane)
+{
+    const WindowPixels original = PanePixels();
+    WindowPixels previewed;
+    auto turned = [](COLORREF c) {
+        uint8_t pixel[3] = {GetBValue(c), GetGValue(c), GetRValue(c)};
+        AdjustHueSat(pixel, 3, 1, 60, 120, 100, BYTE_ORDER_BGR);
+        return RGB(pixel[2], pixel[1], pixel[0]);
+    };
+    for (bool confirm : {false, true}) {
+        HWND seen = Adjust(ID_HUESAT, ID_HS_PREVIEW, [&](HWND dialog) {
+            Type(dialog, ID_HS_HUE, "60");
+            Type(dialog, ID_HS_SATURATION, "20");
+            Press(dialog, ID_HS_PREVIEW);
+            previewed = PanePixels();
+            Press(dialog, confirm ? IDOK : IDCANCEL);
+        });
+        ASSERT_NE(seen, nullptr) << "744 opened nothing";
+        EXPECT_GT(ExpectPaneMapped(original, previewed, turned), 1000);
+        if (confirm) {
+            ExpectPaneMapped(original, PanePixels(), turned);
+            EXPECT_FALSE(DefaultShown()) << "a hue record is no default";
+        } else {
+            ExpectPaneMapped(original, PanePixels(), [](COLORREF c) { return c; });
+            EXPECT_TRUE(DefaultShown());
+        }
+    }
+    SaveScreenshot(main, "hue-saturation-applied");
+    EXPECT_TRUE(boxes.boxes().empty());
 }
 
 } // namespace
