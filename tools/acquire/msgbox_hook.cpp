@@ -6,8 +6,8 @@
 
 namespace {
 
-// The static control that holds a message box's text has this id; ordinary
-// dialogs do not use it.
+// The static control that holds a message box's text has this id (dialogs'
+// own labels may have it too).
 const int kMessageBoxTextId = 0xFFFF;
 
 HHOOK Hook = nullptr;
@@ -129,11 +129,29 @@ void SchedulePress(HWND box)
     }
 }
 
+// Dialogs label their fields with static texts of the same id; a box has
+// nothing but texts, an icon and buttons.
+BOOL CALLBACK FindField(HWND child, LPARAM found)
+{
+    char cls[16] = "";
+    GetClassNameA(child, cls, sizeof cls);
+    if (lstrcmpiA(cls, "Static") != 0 && lstrcmpiA(cls, "Button") != 0) {
+        *reinterpret_cast<bool *>(found) = true;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+bool IsMessageBox(HWND window)
+{
+    return !DialogHasFields(window) && GetDlgItem(window, kMessageBoxTextId) != nullptr;
+}
+
 void Inspect(HWND window)
 {
     if (!IsDialog(window) || AlreadySeen(window))
         return;
-    if (GetDlgItem(window, kMessageBoxTextId) == nullptr) {
+    if (!IsMessageBox(window)) {
         char caption[256], quoted[800];
         GetWindowTextA(window, caption, sizeof caption);
         QuoteCp932(caption, sizeof caption, quoted, sizeof quoted);
@@ -159,6 +177,13 @@ bool MsgBoxHookInstall(int answer)
     Answer = answer;
     Hook = SetWindowsHookExA(WH_CBT, CbtProc, nullptr, GetCurrentThreadId());
     return Hook != nullptr;
+}
+
+bool DialogHasFields(HWND dialog)
+{
+    bool field = false;
+    EnumChildWindows(dialog, FindField, reinterpret_cast<LPARAM>(&field));
+    return field;
 }
 
 void MsgBoxHookRemove()

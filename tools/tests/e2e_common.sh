@@ -50,13 +50,24 @@ near() {
   [ $(($1 - $2)) -ge -$3 ] && [ $(($1 - $2)) -le $3 ]
 }
 
-# same_as_chart TAG LOG MODE DPI IMAGE: IMAGE must equal, pixel for pixel,
-# the chart rendered for the last window in the simulator's LOG at DPI in
-# both directions. Leaves that window's description in $window.
+# The temporary directory of the prefix's user, where the map file lives.
+temp_dir() {
+  local d
+  for d in "$prefix"/users/*/Temp; do
+    case $d in */Public/*) continue ;; esac
+    [ -d "$d" ] && { echo "$d"; return; }
+  done
+}
+
+# same_as_chart TAG LOG MODE DPI IMAGE [H,S,L]: IMAGE must equal, pixel for
+# pixel, the chart rendered for the last window in the simulator's LOG at DPI
+# in both directions, through the tone tables the scanner received and, for
+# colour, the hue, saturation and lightness given. Leaves that window's
+# description and the tables sent in $window.
 same_as_chart() {
   local tag=$1 log=$2 mode=$3 dpi=$4 image=$5 ref="$work/$1-ref.bmp" diff
   window=$("$build/wine-run.sh" "$build/chart_reference.exe" "$log" "$mode" "$dpi" "$dpi" \
-    "$optical" "$maxres" "$ref" | tr -d '\r') || fail "$tag: no reference: $window"
-  sed "s/^/[$tag] /" <<<"$window"
+    "$optical" "$maxres" "$ref" ${6:+"$6"} | tr -d '\r') || fail "$tag: no reference: $window"
+  grep -v '^tone-sent:' <<<"$window" | sed "s/^/[$tag] /"
   diff=$(compare -metric AE "$image" "$ref" null: 2>&1) || fail "$tag: $diff pixels differ from the chart"
 }

@@ -38,15 +38,6 @@ restore() {
   if [ -e "$work/kept-$2" ]; then cp -p "$work/kept-$2" "$1"; else rm -f "$1"; fi
 }
 
-# The map file lives in the temporary directory of the prefix's user.
-temp_dir() {
-  local d
-  for d in "$prefix"/users/*/Temp; do
-    case $d in */Public/*) continue ;; esac
-    [ -d "$d" ] && { echo "$d"; return; }
-  done
-}
-
 # seed MODE MAP: the user's settings, in the form the profile functions
 # write, with a mode other than the one negotiated and own tables on; and a
 # tone curve per channel (no hue or saturation) as the user's tone state.
