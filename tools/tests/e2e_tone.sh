@@ -21,17 +21,9 @@ map_dir=$(temp_dir)
 [ -n "$map_dir" ] || fail "no temporary directory in the prefix"
 map="$map_dir/QSMAPX.MAP"
 # The settings and map files go back as they were.
-for f in "$ini" "$map"; do
-  if [ -e "$f" ]; then cp -p "$f" "$work/kept-$(basename "$f")"; fi
-done
-restore() {
-  local f
-  for f in "$ini" "$map"; do
-    if [ -e "$work/kept-$(basename "$f")" ]; then cp -p "$work/kept-$(basename "$f")" "$f"; else rm -f "$f"; fi
-  done
-  rm -rf "$work"
-}
-trap restore EXIT
+keep "$ini" ini
+keep "$map" map
+trap 'restore "$ini" ini; restore "$map" map; rm -rf "$work"' EXIT
 rm -f "$ini" "$map"
 
 # hexbytes FILE OFFSET COUNT: the bytes as upper-case hex, one blank apart.
@@ -66,7 +58,7 @@ case $record in
   "3C 00 23 00 00 00$(printf ' 00 00 0F 00 00 00%.0s' $(seq 6))") saturation=35 ;;
   *) fail "the map file's hue record is $record" ;;
 esac
-same_as_chart dialog "$log" colour 150 "$out" "60,$saturation,0"
+same_as_chart dialog "$log" colour 150 "$out" 150 "60,$saturation,0"
 sent=$(sed -n 's/^tone-sent: //p' <<<"$window")
 colour=$(hexbytes "$map" 0 1024)
 case " $sent " in
@@ -84,5 +76,5 @@ done
 log2="$work/again.log" out2="$work/again.bmp"
 acquire again "$log2" --showui 0 --xfer native --out "$out2"
 diff=$(compare -metric AE "$out2" "$out" null: 2>&1) || fail "the scan without the dialog differs: $diff pixels"
-same_as_chart again "$log2" colour 150 "$out2" "60,$saturation,0"
+same_as_chart again "$log2" colour 150 "$out2" 150 "60,$saturation,0"
 echo "ok: $name delivers the tone the user set, with the dialog and without it"
