@@ -155,13 +155,6 @@ protected:
         DeriveEffectiveResolutions(s);
         return s;
     }
-    static void RemovePreviewFiles()
-    {
-        char path[MAX_PATH];
-        for (const char *name : {"QS71B0.TMP", "QS52D0.TMP", "QSZOOM.TMP"})
-            if (TempFilePath(name, path, sizeof path))
-                DeleteFileA(path);
-    }
     void Open(const std::string &scanner = "")
     {
         ASSERT_TRUE(IdentifySimulatedScanner(sim, scanner));

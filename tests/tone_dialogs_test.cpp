@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <math.h>
 #include <string.h>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -217,6 +218,54 @@ protected:
     bool ended = false;
     MessageBoxCapture boxes;
 };
+
+// The templates: caption, size in dialog units, the controls' texts, plain
+// radio buttons, and Preview as the default button.
+TEST_F(ToneDialogs, TemplatesAsDescribed)
+{
+    struct {
+        int id;
+        const char *caption;
+        int width, height;
+        std::vector<std::string> texts;
+        int radios;
+        int preview;
+    } dialogs[] = {
+        {DIALOG_BRIGHTNESS_CONTRAST, "ブライト／コントラスト", 191, 79,
+         {"ブライト(&B)", "コントラスト(&C)", ":", "%", "OK(&O)", "中止(&C)", "プレビュー(&P)"}, 0, ID_BC_PREVIEW},
+        {DIALOG_COLOUR_BALANCE, "色バランス", 191, 105,
+         {"シャドウ(&S)", "中間調(&M)", "ハイライト(&H)", "シアン", "マゼンタ", "イエロー", "赤", "緑", "青", "OK(&O)",
+          "中止(&C)", "プレビュー(&P)"},
+         3, ID_CB_PREVIEW},
+        {DIALOG_HUE_SATURATION, "色相／彩度", 191, 120,
+         {"色相(&H) :", "彩度(&S) :", "明るさ(&L) :", "マスター(&A)", "&R", "&Y", "&G", "&C", "&B", "&M", "OK(&O)",
+          "中止(&C)", "プレビュー(&P)"},
+         7, ID_HS_PREVIEW},
+    };
+    for (auto &d : dialogs) {
+        SCOPED_TRACE(d.caption);
+        Run(d.id, [&](HWND dialog) {
+            EXPECT_EQ(WindowTextUtf8(dialog), d.caption);
+            RECT units = {0, 0, d.width, d.height}, client;
+            MapDialogRect(dialog, &units);
+            GetClientRect(dialog, &client);
+            EXPECT_EQ(client.right, units.right);
+            EXPECT_EQ(client.bottom, units.bottom);
+            std::vector<std::string> texts;
+            int radios = 0;
+            for (HWND child : ChildrenOf(dialog)) {
+                texts.push_back(WindowTextUtf8(child));
+                if (ClassOf(child) == "Button" && (GetWindowLongA(child, GWL_STYLE) & BS_TYPEMASK) == BS_RADIOBUTTON)
+                    radios++;
+            }
+            for (const std::string &text : d.texts)
+                EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << text;
+            EXPECT_EQ(radios, d.radios) << "plain radio buttons";
+            EXPECT_EQ(LOWORD(SendMessageA(dialog, DM_GETDEFID, 0, 0)), d.preview);
+            Press(dialog, IDCANCEL);
+        });
+    }
+}
 
 // ---- brightness and contrast ----
 
@@ -720,13 +769,6 @@ protected:
         ResetToneDefaults();
         ScanSettings = saved;
     }
-    static void RemovePreviewFiles()
-    {
-        char path[MAX_PATH];
-        for (const char *name : {"QS71B0.TMP", "QS52D0.TMP", "QSZOOM.TMP"})
-            if (TempFilePath(name, path, sizeof path))
-                DeleteFileA(path);
-    }
     // Presses a tone button of the main dialog and runs the script in the
     // dialog it opens.
     HWND Adjust(int button, int dialogControl, const std::function<void(HWND)> &script)
@@ -771,6 +813,27 @@ protected:
     Simulator sim;
     MessageBoxCapture boxes;
 };
+
+// The bitmap buttons are 18 by 20 dialog units in the 4.12 layout (the 4.12X
+// layout scales them as it scales the rest); the prescan marker takes the
+// flip button's width and half its height; 795 is a plain black frame.
+TEST_F(ToneButtons, BitmapButtonsAndThePaneFrame)
+{
+    RECT units = {0, 0, 18, 20};
+    if (DS_BUILD_X)
+        units = {0, 0, 16, 16};
+    MapDialogRect(main, &units);
+    for (int button : {ID_FLIP, ID_INVERT, ID_BRIGHTNESS, ID_CURVE, ID_LEVELS, ID_BALANCE, ID_HUESAT}) {
+        RECT r = ChildRect(GetDlgItem(main, button));
+        EXPECT_EQ(r.right - r.left, units.right) << button;
+        EXPECT_EQ(r.bottom - r.top, units.bottom) << button;
+    }
+    EXPECT_EQ(Pane.markerWidth, units.right);
+    EXPECT_EQ(Pane.markerHeight, units.bottom / 2);
+    HWND frame = GetDlgItem(main, CONTROL_PANE_FRAME);
+    EXPECT_EQ(ClassOf(frame), "Static");
+    EXPECT_EQ(GetWindowLongA(frame, GWL_STYLE) & SS_TYPEMASK, SS_BLACKFRAME);
+}
 
 COLORREF MapChannels(COLORREF c, const uint8_t *red, const uint8_t *green, const uint8_t *blue)
 {
