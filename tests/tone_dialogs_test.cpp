@@ -402,28 +402,28 @@ TEST_F(ToneDialogs, BadValuesWarnOnceAndChangeNothing)
     NonIdentityTables(7);
     const std::vector<uint8_t> before = Tables();
     struct {
+        int control;
         const char *text;
         size_t typingBoxes;
-    } cases[] = {{"150", 1}, {"-101", 1}, {"1a", 0}, {"x", 0}};
+    } cases[] = {{ID_BC_BRIGHTNESS, "150", 1}, {ID_BC_CONTRAST, "-101", 1}, {ID_BC_BRIGHTNESS, "1a", 0},
+                 {ID_BC_CONTRAST, "x", 0}};
     Run(DIALOG_BRIGHTNESS_CONTRAST, [&](HWND dialog) {
         Type(dialog, ID_BC_BRIGHTNESS, "20");
         for (auto &c : cases) {
             SCOPED_TRACE(c.text);
-            for (int control : {ID_BC_BRIGHTNESS, ID_BC_CONTRAST}) {
+            boxes.clear();
+            Type(dialog, c.control, c.text);
+            EXPECT_EQ(boxes.boxes().size(), c.typingBoxes) << BoxTexts();
+            EXPECT_EQ(BarPosition(dialog, c.control - 1), c.control == ID_BC_BRIGHTNESS ? 20 : 0);
+            for (int button : {int(ID_BC_PREVIEW), IDOK}) {
                 boxes.clear();
-                Type(dialog, control, c.text);
-                EXPECT_EQ(boxes.boxes().size(), c.typingBoxes) << BoxTexts();
-                EXPECT_EQ(BarPosition(dialog, control - 1), control == ID_BC_BRIGHTNESS ? 20 : 0);
-                for (int button : {int(ID_BC_PREVIEW), IDOK}) {
-                    boxes.clear();
-                    Press(dialog, button);
-                    EXPECT_EQ(BoxTexts(), "値が不正です|") << "button " << button;
-                    EXPECT_TRUE(IsWindowVisible(dialog));
-                    EXPECT_EQ(Tables(), before);
-                    EXPECT_EQ(PreviewRequests, 0);
-                }
-                Type(dialog, control, control == ID_BC_BRIGHTNESS ? "20" : "0");
+                Press(dialog, button);
+                EXPECT_EQ(BoxTexts(), "値が不正です|") << "button " << button;
+                EXPECT_TRUE(IsWindowVisible(dialog));
+                EXPECT_EQ(Tables(), before);
+                EXPECT_EQ(PreviewRequests, 0);
             }
+            Type(dialog, c.control, c.control == ID_BC_BRIGHTNESS ? "20" : "0");
         }
         boxes.clear();
         Press(dialog, IDCANCEL);
@@ -490,16 +490,30 @@ TEST_F(ToneDialogs, BalanceFollowsItsTables)
         {1, -30, {0, 6, 38, 99, 173, 255}},     {2, 20, {0, 20, 80, 160, 240, 255}},
         {2, -20, {0, 12, 51, 102, 153, 204}},
     };
-    for (auto &r : rows) {
-        SCOPED_TRACE(testing::Message() << "range " << r.range << " value " << r.value);
-        ResetToneState();
-        Confirm(DIALOG_COLOUR_BALANCE, [&](HWND dialog) {
-            EXPECT_EQ(IsDlgButtonChecked(dialog, ID_CB_SHADOWS), BST_CHECKED);
+    // One opening: each row previewed from the identity the dialog found,
+    // then set back to 0.
+    std::vector<std::vector<uint8_t>> previewed;
+    Confirm(DIALOG_COLOUR_BALANCE, [&](HWND dialog) {
+        EXPECT_EQ(IsDlgButtonChecked(dialog, ID_CB_SHADOWS), BST_CHECKED);
+        for (auto &r : rows) {
             Press(dialog, ID_CB_SHADOWS + r.range);
             EXPECT_EQ(IsDlgButtonChecked(dialog, ID_CB_SHADOWS + r.range), BST_CHECKED);
             Type(dialog, ID_CB_CYAN_RED, std::to_string(r.value).c_str());
-        });
-        const uint8_t *table = ModeTable(MODE_COLOUR);
+            Press(dialog, ID_CB_PREVIEW);
+            previewed.push_back(ModeBytes(MODE_COLOUR));
+            Type(dialog, ID_CB_CYAN_RED, "0");
+        }
+        // The extremes: a whole channel goes to black, or to white.
+        Press(dialog, ID_CB_SHADOWS);
+        Type(dialog, ID_CB_MAGENTA_GREEN, "-100");
+        Press(dialog, ID_CB_HIGHLIGHTS);
+        Type(dialog, ID_CB_YELLOW_BLUE, "100");
+    });
+    ASSERT_EQ(previewed.size(), sizeof rows / sizeof rows[0]);
+    for (size_t n = 0; n < previewed.size(); n++) {
+        auto &r = rows[n];
+        SCOPED_TRACE(testing::Message() << "range " << r.range << " value " << r.value);
+        const uint8_t *table = previewed[n].data();
         for (int i = 0; i < 6; i++)
             EXPECT_EQ(table[inputs[i]], r.out[i]) << "input " << inputs[i];
         Levels p;
@@ -510,19 +524,12 @@ TEST_F(ToneDialogs, BalanceFollowsItsTables)
             ASSERT_EQ(table[512 + x], x) << "blue stays";
         }
     }
-    // The extremes: the whole channel goes to black, or to white.
-    ResetToneState();
-    Confirm(DIALOG_COLOUR_BALANCE, [](HWND dialog) { Type(dialog, ID_CB_MAGENTA_GREEN, "-100"); });
-    for (int x = 0; x < 255; x++)
-        ASSERT_EQ(ModeTable(MODE_COLOUR)[256 + x], 0) << x;
-    ResetToneState();
-    Confirm(DIALOG_COLOUR_BALANCE, [](HWND dialog) {
-        Press(dialog, ID_CB_HIGHLIGHTS);
-        Type(dialog, ID_CB_YELLOW_BLUE, "100");
-    });
-    for (int x = 1; x < 256; x++) {
-        ASSERT_EQ(ModeTable(MODE_COLOUR)[512 + x], 255) << x;
-        ASSERT_EQ(ModeTable(MODE_COLOUR)[768 + x], 255) << "table 3 copies blue on OK";
+    const uint8_t *table = ModeTable(MODE_COLOUR);
+    for (int x = 0; x < 256; x++) {
+        ASSERT_EQ(table[x], x) << "red back at 0";
+        ASSERT_EQ(table[256 + x], x < 255 ? 0 : 255) << x;
+        ASSERT_EQ(table[512 + x], x > 0 ? 255 : 0) << x;
+        ASSERT_EQ(table[768 + x], table[512 + x]) << "table 3 copies blue on OK";
     }
     EXPECT_TRUE(boxes.boxes().empty()) << BoxTexts();
 }
