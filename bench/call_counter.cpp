@@ -1,0 +1,102 @@
+#include "bench/call_counter.h"
+#include <stdint.h>
+#include <string.h>
+
+namespace {
+
+volatile LONG Checks;
+
+BOOL WINAPI CountedPeekMessageA(MSG *msg, HWND window, UINT first, UINT last, UINT remove)
+{
+    InterlockedIncrement(&Checks);
+    return PeekMessageA(msg, window, first, last, remove);
+}
+
+BOOL WINAPI CountedPeekMessageW(MSG *msg, HWND window, UINT first, UINT last, UINT remove)
+{
+    InterlockedIncrement(&Checks);
+    return PeekMessageW(msg, window, first, last, remove);
+}
+
+DWORD WINAPI CountedGetQueueStatus(UINT flags)
+{
+    InterlockedIncrement(&Checks);
+    return GetQueueStatus(flags);
+}
+
+BOOL WINAPI CountedGetInputState()
+{
+    InterlockedIncrement(&Checks);
+    return GetInputState();
+}
+
+struct Replacement {
+    const char *name;
+    void *counted;
+    void *real;        // filled at install
+};
+
+Replacement Replacements[] = {
+    {"PeekMessageA", reinterpret_cast<void *>(CountedPeekMessageA), nullptr},
+    {"PeekMessageW", reinterpret_cast<void *>(CountedPeekMessageW), nullptr},
+    {"GetQueueStatus", reinterpret_cast<void *>(CountedGetQueueStatus), nullptr},
+    {"GetInputState", reinterpret_cast<void *>(CountedGetInputState), nullptr},
+};
+
+struct Patched {
+    void **slot;
+    void *original;
+};
+Patched PatchedSlots[16];
+int PatchedCount;
+
+void WriteSlot(void **slot, void *value)
+{
+    DWORD old;
+    if (VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &old)) {
+        *slot = value;
+        VirtualProtect(slot, sizeof *slot, old, &old);
+    }
+}
+
+} // namespace
+
+bool QueueCheckCounter::Install(HMODULE module)
+{
+    Checks = 0;
+    PatchedCount = 0;
+    if (module == nullptr)
+        return false;
+    HMODULE user32 = GetModuleHandleA("user32.dll");
+    for (Replacement &r : Replacements)
+        r.real = reinterpret_cast<void *>(GetProcAddress(user32, r.name));
+    uint8_t *base = reinterpret_cast<uint8_t *>(module);
+    const IMAGE_NT_HEADERS *nt =
+        reinterpret_cast<const IMAGE_NT_HEADERS *>(base + reinterpret_cast<const IMAGE_DOS_HEADER *>(base)->e_lfanew);
+    const IMAGE_DATA_DIRECTORY &dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (dir.VirtualAddress == 0)
+        return false;
+    for (const IMAGE_IMPORT_DESCRIPTOR *d = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR *>(base + dir.VirtualAddress);
+         d->Name != 0; d++) {
+        void **slot = reinterpret_cast<void **>(base + d->FirstThunk);
+        for (; *slot != nullptr; slot++)
+            for (const Replacement &r : Replacements)
+                if (r.real != nullptr && *slot == r.real && PatchedCount < 16) {
+                    PatchedSlots[PatchedCount++] = {slot, *slot};
+                    WriteSlot(slot, r.counted);
+                }
+    }
+    return PatchedCount > 0;
+}
+
+void QueueCheckCounter::Remove()
+{
+    for (int i = 0; i < PatchedCount; i++)
+        WriteSlot(PatchedSlots[i].slot, PatchedSlots[i].original);
+    PatchedCount = 0;
+}
+
+long QueueCheckCounter::Count() const
+{
+    return Checks;
+}

@@ -1,0 +1,14 @@
+// Counts the message queue checks a loaded library makes: its imports of
+// PeekMessageA/W, GetQueueStatus and GetInputState are pointed at counting
+// wrappers that call the real functions. One instance at a time.
+#pragma once
+#include <windows.h>
+
+class QueueCheckCounter {
+public:
+    // False when the module imports none of the functions.
+    bool Install(HMODULE module);
+    // Puts the real functions back.
+    void Remove();
+    long Count() const;
+};
