@@ -100,3 +100,30 @@ long QueueCheckCounter::Count() const
 {
     return Checks;
 }
+
+bool RedirectExport(HMODULE module, const char *name, void *to, void **real)
+{
+    if (module == nullptr)
+        return false;
+    uint8_t *base = reinterpret_cast<uint8_t *>(module);
+    const IMAGE_NT_HEADERS *nt =
+        reinterpret_cast<const IMAGE_NT_HEADERS *>(base + reinterpret_cast<const IMAGE_DOS_HEADER *>(base)->e_lfanew);
+    const IMAGE_DATA_DIRECTORY &dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+    if (dir.VirtualAddress == 0)
+        return false;
+    const IMAGE_EXPORT_DIRECTORY *exports = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY *>(base + dir.VirtualAddress);
+    const DWORD *names = reinterpret_cast<const DWORD *>(base + exports->AddressOfNames);
+    const WORD *ordinals = reinterpret_cast<const WORD *>(base + exports->AddressOfNameOrdinals);
+    DWORD *functions = reinterpret_cast<DWORD *>(base + exports->AddressOfFunctions);
+    for (DWORD i = 0; i < exports->NumberOfNames; i++) {
+        if (strcmp(reinterpret_cast<const char *>(base + names[i]), name) != 0)
+            continue;
+        DWORD *slot = &functions[ordinals[i]];
+        *real = base + *slot;
+        // An export is an offset from the module's base; the address
+        // arithmetic wraps, so one below the base works as well.
+        WriteSlot(reinterpret_cast<void **>(slot), reinterpret_cast<void *>(static_cast<uint8_t *>(to) - base));
+        return true;
+    }
+    return false;
+}

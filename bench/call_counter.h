@@ -12,3 +12,7 @@ public:
     void Remove();
     long Count() const;
 };
+
+// Points a module's export `name` at `to`, so that GetProcAddress made
+// afterwards finds `to`; the function exported before goes to *real.
+bool RedirectExport(HMODULE module, const char *name, void *to, void **real);

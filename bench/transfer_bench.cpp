@@ -9,10 +9,9 @@
 // (`transfer_bench.exe child MODE DPI MECHANISM`), so that one run's peak
 // memory cannot hide the next's. A child first makes a small acquisition
 // through the same mechanism (code, dialogs and fonts come in once), then
-// measures the page: the wall time of the triplets; the simulator's own
-// work for the same window (rendering the chart line by line and copying
-// it out, as it does while answering READ) timed in the same process; a
-// copy of the same bytes into freshly allocated memory; the growth of peak
+// measures the page: the wall time of the triplets; the time spent inside
+// the simulator's SendASPI32Command during them (its own work: rendering
+// the chart, copying it out, keeping its log); a copy of the same bytes into freshly allocated memory; the growth of peak
 // memory; the SCSI requests and READs the simulator logged; the message
 // queue checks the source made (its imports of the queue functions are
 // counted). With `rtt TRACEFILE` each child also marks the start and end
@@ -30,7 +29,6 @@
 #include "bench/call_counter.h"
 #include "device/aspi_layouts.h"
 #include "ds/twain_types.h"
-#include "sim/chart.h"
 #include "sim/sim_control.h"
 #include "tests/support/source_session.h"
 
@@ -45,11 +43,12 @@ const char kEndMarker[] = "transfer-bench-page-end";
 
 // ---- the simulator, as the source loaded it ----
 
+SimSendCommandFn RealSend;       // the simulator's own SendASPI32Command
+
 struct SimExports {
     SimLogCountFn logCount;
     SimLogEntryFn logEntry;
     SimResetFn reset;
-    SimLastScanFn lastScan;
     SimSendCommandFn send;
 };
 
@@ -62,9 +61,8 @@ bool FindSimulator(SimExports &sim)
     sim.logCount = reinterpret_cast<SimLogCountFn>(get("Sim_LogCount"));
     sim.logEntry = reinterpret_cast<SimLogEntryFn>(get("Sim_LogEntry"));
     sim.reset = reinterpret_cast<SimResetFn>(get("Sim_Reset"));
-    sim.lastScan = reinterpret_cast<SimLastScanFn>(get("Sim_LastScan"));
-    sim.send = reinterpret_cast<SimSendCommandFn>(get("SendASPI32Command"));
-    return sim.logCount && sim.logEntry && sim.reset && sim.lastScan && sim.send;
+    sim.send = RealSend;
+    return sim.logCount && sim.logEntry && sim.reset && sim.send;
 }
 
 // The simulator keeps a record of every request in this process, in a
@@ -103,29 +101,41 @@ RequestCounts CountRequests(const SimExports &sim, int from)
     return n;
 }
 
-// What the simulator itself does for the window it scanned: every line
-// rendered and copied out once. Seconds.
-double SimulatorSeconds(const SimExports &sim)
+// The simulator answers every request inside SendASPI32Command, on the
+// caller's thread: the time spent in there is its own (rendering the chart,
+// copying it out, keeping its log). The export is pointed at a timing
+// wrapper before the source looks it up.
+LONGLONG SimulatorTicks;
+
+uint32_t SIM_CDECL TimedSend(void *srb)
 {
-    ChartWindow window;
-    ChartTone tone;
-    if (sim.lastScan(&window, &tone) != 0)
-        return 0;
-    ChartGeometry g = ChartGeometryOf(window);
-    std::vector<uint8_t> line(size_t(g.lineLength) * g.planes), out(65536);
-    const auto start = std::chrono::steady_clock::now();
-    size_t at = 0;
-    for (uint32_t j = 0; j < g.lines; j++) {
-        ChartRenderLine(window, tone, j, line.data());
-        if (at + line.size() > out.size())
-            at = 0;
-        memcpy(out.data() + at, line.data(), line.size());
-        at += line.size();
-    }
-    double seconds = SecondsSince(start);
-    volatile uint8_t sink = out[at / 2];
-    (void)sink;
-    return seconds;
+    LARGE_INTEGER before, after;
+    QueryPerformanceCounter(&before);
+    uint32_t rc = RealSend(srb);
+    QueryPerformanceCounter(&after);
+    SimulatorTicks += after.QuadPart - before.QuadPart;
+    return rc;
+}
+
+// Loads the simulator as the source will find it and times its requests.
+HMODULE TimeSimulator()
+{
+    char path[MAX_PATH];
+    GetSystemDirectoryA(path, sizeof path);
+    lstrcatA(path, "\\WNASPI32.DLL");
+    HMODULE module = LoadLibraryA(path);
+    void *real = nullptr;
+    if (module == nullptr || !RedirectExport(module, "SendASPI32Command", reinterpret_cast<void *>(TimedSend), &real))
+        return nullptr;
+    RealSend = reinterpret_cast<SimSendCommandFn>(real);
+    return module;
+}
+
+double SimulatorSeconds()
+{
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    return double(SimulatorTicks) / double(frequency.QuadPart);
 }
 
 // A copy of `bytes` into memory allocated for it, as a fresh image would
@@ -319,6 +329,10 @@ int RunChild(const std::string &mode, uint16_t dpi, const std::string &mechanism
     const bool colour = mode == "colour";
     TW_UINT16 xferMech = mechanism == "native" ? TWSX_NATIVE : mechanism == "file" ? TWSX_FILE : TWSX_MEMORY;
     ForgetSavedSettings();
+    if (TimeSimulator() == nullptr) {
+        fprintf(stderr, "no simulator: run with WINEDLLOVERRIDES=wnaspi32=n in the build's prefix\n");
+        return 1;
+    }
     MessageBoxCapture boxes;
     SourceSession s;
     SimExports sim;
@@ -351,6 +365,7 @@ int RunChild(const std::string &mode, uint16_t dpi, const std::string &mechanism
 
     const int logBefore = sim.logCount();
     const long checksBefore = checks.Count();
+    SimulatorTicks = 0;
     PagefileSampler sampler;
     StartSampling(sampler);
     const PROCESS_MEMORY_COUNTERS base = Counters();
@@ -359,6 +374,7 @@ int RunChild(const std::string &mode, uint16_t dpi, const std::string &mechanism
     Page page;
     bool ok = Acquire(s, mechanism, memoryBuffer.data(), page);
     const double wall = SecondsSince(start);
+    const double simSeconds = SimulatorSeconds();
     TraceMarker(kEndMarker);
     PROCESS_MEMORY_COUNTERS after = Counters();
     SIZE_T sampled = StopSampling(sampler);
@@ -369,7 +385,6 @@ int RunChild(const std::string &mode, uint16_t dpi, const std::string &mechanism
     if (sim.logCount() > int(LOG_HEADROOM))
         fprintf(stderr, "warning: the simulator's log grew past its room during the page\n");
     DeleteFileA(BmpPath().c_str());
-    double simSeconds = SimulatorSeconds(sim);
     s.disable();
     checks.Remove();
     if (!ok)
@@ -531,8 +546,8 @@ void PrintRow(const char *mode, uint16_t dpi, const char *mechanism, const Child
 
 void PrintLegend()
 {
-    printf("\ntotal: wall time of the page's triplets; sim: the simulator's own work for the same window\n"
-           "(render + copy out every line) in the same process; over/MB: (total - sim) per MB delivered, ms;\n"
+    printf("\ntotal: wall time of the page's triplets; sim: of that, the time inside the simulator's\n"
+           "SendASPI32Command (its own work); over/MB: (total - sim) per MB delivered, ms;\n"
            "copy/MB: memcpy of the page's bytes into freshly allocated memory, ms per MB; ratio = over / copy;\n"
            "peak WS / PF: growth of the peak working set / pagefile usage over what was in use right before\n"
            "the page (PF sampled every ms); native includes the bitmap handed over, memory excludes the\n"
