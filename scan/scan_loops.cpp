@@ -20,6 +20,8 @@ uint16_t YAccumulator;
 
 namespace {
 
+// The band is read to end at READ_END; the colour reader may use the line
+// after it, which always fits: a line is shorter than READ_END.
 enum { WORK_BUFFER_SIZE = 65535, READ_END = 32768 };
 enum { MSG_ESC_CANCELS = 130, MSG_IMAGE_DATA_ERROR = 108, MSG_DISK_ERROR = 150, MSG_NO_MEMORY = 205 };
 enum { CAPTION_SCAN = 75, MODE_NAME_FIRST = 500 };
@@ -154,10 +156,16 @@ bool StretchDown(Band &band, const ScanShape &s, uint8_t *out, uint32_t maxLines
     return true;
 }
 
-int ReadBand(bool colour, uint32_t lines, uint32_t w, uint8_t *at)
+// `spare` is whether a colour line's worth of buffer follows the band: the
+// colour reader reads the planes one line behind where it writes the
+// pixels, so with that room it reads the whole band in one request, and
+// without it one line less.
+int ReadBand(bool colour, uint32_t lines, uint32_t w, uint8_t *at, bool spare)
 {
-    uint32_t bytes = lines * w * (colour ? 3 : 1);
-    return colour ? Dev_ReadColor(uint16_t(bytes), at) : Dev_Read(uint16_t(bytes), at);
+    if (!colour)
+        return Dev_Read(uint16_t(lines * w), at);
+    uint32_t bytes = (lines + (spare ? 1 : 0)) * w * 3;
+    return Dev_ReadColor(uint16_t(bytes), at);
 }
 
 bool WriteAll(HANDLE output, const uint8_t *data, uint32_t bytes)
@@ -225,7 +233,7 @@ int RunScanLoop(int scanKind, HANDLE output)
     while (done < deviceLines) {
         uint32_t want = deviceLines - done < s.B ? deviceLines - done : s.B;
         Band band = {buffer + READ_END - s.B * s.w * (colour ? 3 : 1), 0, colour, ScanSettings.Mode == MODE_BW};
-        int got = ReadBand(colour, want, s.w, band.p);
+        int got = ReadBand(colour, want, s.w, band.p, true);
         if (got < 0) {
             Dev_EndScan();
             ShowMessage(GetActiveWindow(), MSG_IMAGE_DATA_ERROR);
@@ -275,7 +283,7 @@ uint32_t ReadStrip(uint8_t *destination, uint32_t capacity)
     // as a read error once a command's time-out has passed.
     int got;
     uint32_t start = AspiTicks();
-    while ((got = ReadBand(colour, wanted, s.w, band.p)) == 0)
+    while ((got = ReadBand(colour, wanted, s.w, band.p, false)) == 0)
         if (uint32_t(AspiTicks() - start) >= AspiTimeout) {
             got = -1;
             break;

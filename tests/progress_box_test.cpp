@@ -196,6 +196,48 @@ TEST_F(ProgressBox, ButtonEscapeAndCloseBoxCancelOnlyOnceProgressIsMade)
     }
 }
 
+// Posts one cancel input to the box from another thread and notes when.
+struct PressFromAnotherThread {
+    HWND box;
+    CancelInput input;
+    LARGE_INTEGER pressed;
+    static DWORD WINAPI Run(void *param)
+    {
+        PressFromAnotherThread &p = *static_cast<PressFromAnotherThread *>(param);
+        Sleep(50);
+        QueryPerformanceCounter(&p.pressed);
+        PostCancelInput(p.box, p.input);
+        return 0;
+    }
+};
+
+TEST_F(ProgressBox, ACancelIsSeenWithinATenthOfASecondWhileTheBarStandsStill)
+{
+    // Progress that does not move the bar (a scanner with no data ready, a
+    // long image) is reported thousands of times a second; the box need not
+    // look at the queue each time, but must not miss a cancel for long.
+    for (CancelInput input : {CANCEL_BUTTON, CANCEL_ESCAPE, CANCEL_CLOSE_BOX}) {
+        SCOPED_TRACE(input);
+        ProgressOpen(owner, kEscMessage, true, nullptr);
+        EXPECT_FALSE(ProgressAdvance(1000000, 1));
+        PressFromAnotherThread press = {ProgressWindow(), input, {}};
+        HANDLE thread = CreateThread(nullptr, 0, PressFromAnotherThread::Run, &press, 0, nullptr);
+        LARGE_INTEGER start, now, frequency;
+        QueryPerformanceFrequency(&frequency);
+        QueryPerformanceCounter(&start);
+        bool stopped = false;
+        do {
+            stopped = ProgressAdvance(1000000, 1);
+            QueryPerformanceCounter(&now);
+        } while (!stopped && now.QuadPart - start.QuadPart < frequency.QuadPart * 2);
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+        EXPECT_TRUE(stopped);
+        EXPECT_LT(double(now.QuadPart - press.pressed.QuadPart) * 1000 / frequency.QuadPart, 100);
+        ProgressClose();
+    }
+}
+
 TEST_F(ProgressBox, NestedRequestsShareTheOuterBox)
 {
     std::string outer = Caption(75, 500), inner = Caption(76, 501);
