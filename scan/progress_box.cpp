@@ -91,6 +91,12 @@ void InitialiseBox(HWND box)
     SetFocus(box);
 }
 
+// The percentage written over a bar whose filled part ends at `right`.
+int Percent(int right)
+{
+    return P.barWidth > 0 ? (right - P.bar.left) * 100 / P.barWidth : 0;
+}
+
 // The off-screen picture of the bar lives as long as the box: making a
 // bitmap and a drawing context for every step is most of a step's cost.
 bool MakeBarPicture(HWND box, HDC dc, int height)
@@ -137,7 +143,7 @@ void DrawBar(HWND box, HDC dc)
     FillRect(P.pictureDc, &part, P.restBrush);
     if (P.percentFormat[0] != 0) {
         char percent[24];
-        wsprintfA(percent, P.percentFormat, filled * 100 / P.barWidth);
+        wsprintfA(percent, P.percentFormat, Percent(P.bar.right));
         TextOutA(P.pictureDc, P.text.x - P.bar.left, P.text.y - P.bar.top, percent, lstrlenA(percent));
     }
     BitBlt(dc, P.bar.left, P.bar.top, P.barWidth, height, P.pictureDc, 0, 0, SRCCOPY);
@@ -263,17 +269,22 @@ void ProgressOpen(HWND owner, int messageId, bool cancelAllowed, const char *cap
 
 bool ProgressAdvance(uint32_t total, uint32_t done)
 {
+    bool waiting = done == P.lastDone;
     P.lastDone = done;
     if (P.box == nullptr)
         return P.abandoned && done != 0;
-    // Every look at the queue is a round trip to the window system: the
-    // queue is read when the bar moves, at the start and the end, and
-    // otherwise once a pump interval has passed, which is soon enough for a
-    // cancel to take effect within a tenth of a second.
+    // Every look at the queue is a round trip to the window system, and a
+    // long scan reports progress thousands of times. The queue is read
+    // while the operation waits (no progress since the last report: there
+    // is nothing else to do), when the percentage shown changes, at the
+    // first advance and the last, and otherwise once a pump interval has
+    // passed, which is soon enough for a cancel to take effect within a
+    // tenth of a second.
     int right = P.bar.left + FilledWidth(total, done);
     bool moves = P.bar.right < right;
+    bool newPercent = moves && Percent(right) != Percent(P.bar.right);
     DWORD now = GetTickCount();
-    if (!moves && done < total && now - P.lastPump < kPumpIntervalMs)
+    if (!waiting && !newPercent && done < total && now - P.lastPump < kPumpIntervalMs)
         return P.cancelled && done != 0;
     P.lastPump = now;
     if (!IsWindow(P.box))

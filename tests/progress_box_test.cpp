@@ -211,15 +211,16 @@ struct PressFromAnotherThread {
     }
 };
 
-TEST_F(ProgressBox, ACancelIsSeenWithinATenthOfASecondWhileTheBarStandsStill)
+TEST_F(ProgressBox, ACancelIsSeenWithinATenthOfASecondWhileThePercentageStandsStill)
 {
-    // Progress that does not move the bar (a scanner with no data ready, a
-    // long image) is reported thousands of times a second; the box need not
-    // look at the queue each time, but must not miss a cancel for long.
+    // The rows of a long image are reported thousands of times a second,
+    // each moving the bar by far less than a percent; the box need not look
+    // at the queue each time, but must not miss a cancel for long.
     for (CancelInput input : {CANCEL_BUTTON, CANCEL_ESCAPE, CANCEL_CLOSE_BOX}) {
         SCOPED_TRACE(input);
         ProgressOpen(owner, kEscMessage, true, nullptr);
-        EXPECT_FALSE(ProgressAdvance(1000000, 1));
+        uint32_t done = 1;
+        EXPECT_FALSE(ProgressAdvance(4000000000u, done));
         PressFromAnotherThread press = {ProgressWindow(), input, {}};
         HANDLE thread = CreateThread(nullptr, 0, PressFromAnotherThread::Run, &press, 0, nullptr);
         LARGE_INTEGER start, now, frequency;
@@ -227,7 +228,7 @@ TEST_F(ProgressBox, ACancelIsSeenWithinATenthOfASecondWhileTheBarStandsStill)
         QueryPerformanceCounter(&start);
         bool stopped = false;
         do {
-            stopped = ProgressAdvance(1000000, 1);
+            stopped = ProgressAdvance(4000000000u, ++done);
             QueryPerformanceCounter(&now);
         } while (!stopped && now.QuadPart - start.QuadPart < frequency.QuadPart * 2);
         WaitForSingleObject(thread, INFINITE);

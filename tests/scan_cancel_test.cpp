@@ -181,6 +181,9 @@ TEST_F(StoppedScans, ACancelledPrescanKeepsThePreviewAndTheSettings)
     DWORD written;
     WriteFile(f, "earlier preview", 15, &written, nullptr);
     CloseHandle(f);
+    // Data trickling in keeps the short prescan going past the canceller's
+    // first timer tick.
+    ASSERT_TRUE(IdentifySimulatedScanner(sim, "chunk=100"));
     ScanSettingsRecord before = ScanSettings;
     ProgressCanceller cancel(false);
     PreviewRequest request = {SCAN_PRESCAN, 180, 255, 255, {}};
