@@ -77,19 +77,22 @@ const uint8_t *NextRow(RowSource &src, uint8_t *row)
     return src.block + src.next++ * ImageGeometry.BytesPerLine;
 }
 
-// The next row of the file into `row`.
-bool ReadRow(RowSource &src, uint8_t *row)
+// The next row of the file into `row`, red and blue exchanged for colour
+// (the pad bytes after the row's own are left as they are).
+bool TakeRow(RowSource &src, uint8_t *row)
 {
     const uint8_t *from = NextRow(src, row);
-    if (from != nullptr && from != row)
-        memcpy(row, from, ImageGeometry.BytesPerLine);
-    return from != nullptr;
-}
-
-void SwapRow(uint8_t *row, uint32_t stride)
-{
-    if (ImageGeometry.Kind == KIND_COLOUR)
-        SwapRedBlue(row, uint16_t(stride / 3));
+    if (from == nullptr)
+        return false;
+    uint32_t bytes = ImageGeometry.BytesPerLine;
+    bool colour = ImageGeometry.Kind == KIND_COLOUR;
+    if (from == row && colour)
+        SwapRedBlue(row, uint16_t(bytes / 3));
+    else if (from != row && colour)
+        CopySwappingRedBlue(from, row, uint16_t(bytes / 3));
+    else if (from != row)
+        memcpy(row, from, bytes);
+    return true;
 }
 
 // Scanner present and the final scan prepared (preparing it if needed).
@@ -133,11 +136,10 @@ TW_UINT16 BuildBitmap(HGLOBAL &handle)
     RowSource src = OpenRowSource();
     for (uint32_t done = 0; done < rows && rc == TWRC_XFERDONE; done++) {
         uint8_t *slot = pixels + uint64_t(rows - 1 - done) * layout.stride;
-        if (!ReadRow(src, slot)) {
+        if (!TakeRow(src, slot)) {
             rc = TWRC_CANCEL;
             break;
         }
-        SwapRow(slot, layout.stride);
         if (ProgressAdvance(rows, done + 1) && done + 1 < rows)
             rc = TWRC_CANCEL;
     }
@@ -200,11 +202,10 @@ TW_UINT16 WriteBmpRows(HANDLE file, const BitmapLayout &layout, uint64_t fileSiz
         uint32_t got = 0;
         for (; got < n && rc == TWRC_XFERDONE; got++) {
             uint8_t *row = out + (n - 1 - got) * layout.stride;
-            if (!ReadRow(src, row)) {
+            if (!TakeRow(src, row)) {
                 rc = TWRC_FAILURE;
                 break;
             }
-            SwapRow(row, layout.stride);
             if (ProgressAdvance(rows, done + got + 1) && done + got + 1 < rows)
                 rc = TWRC_CANCEL;
         }
