@@ -162,6 +162,7 @@ double FreshCopySeconds(uint64_t bytes)
 struct Page {
     uint64_t imageBytes;     // packed rows, as the image information describes them
     uint32_t strips;
+    HGLOBAL bitmap;          // native: the application's, freed after the timing
 };
 
 TW_FIX32 Fix(double value)
@@ -208,7 +209,7 @@ bool NativeTransfer(SourceSession &s, Page &page)
     TW_UINT32 handle = 0;
     if (s.call(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &handle) != TWRC_XFERDONE || handle == 0)
         return false;
-    GlobalFree(reinterpret_cast<HGLOBAL>(UINT_PTR(handle)));
+    page.bitmap = reinterpret_cast<HGLOBAL>(UINT_PTR(handle));
     page.strips = 1;
     return true;
 }
@@ -246,7 +247,7 @@ bool MemoryTransfer(SourceSession &s, Page &page, uint8_t *buffer, uint32_t rows
 // Image information, the transfer, then the end of the transfer.
 bool Acquire(SourceSession &s, const std::string &mechanism, uint8_t *memoryBuffer, Page &page)
 {
-    page = Page{0, 0};
+    page = Page{0, 0, nullptr};
     TW_IMAGEINFO info;
     if (s.call(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info) != TWRC_SUCCESS) {
         fprintf(stderr, "DAT_IMAGEINFO failed\n");
@@ -261,6 +262,14 @@ bool Acquire(SourceSession &s, const std::string &mechanism, uint8_t *memoryBuff
     if (!done)
         fprintf(stderr, "the %s transfer did not end in TWRC_XFERDONE\n", mechanism.c_str());
     return done;
+}
+
+void Release(Page &page)
+{
+    if (page.bitmap != nullptr)
+        GlobalFree(page.bitmap);
+    page.bitmap = nullptr;
+    DeleteFileA(BmpPath().c_str());
 }
 
 PROCESS_MEMORY_COUNTERS Counters()
@@ -356,10 +365,25 @@ int RunChild(const std::string &mode, uint16_t dpi, const std::string &mechanism
     }
     std::vector<uint8_t> memoryBuffer(MEMORY_BUFFER);
     Page warm;
-    if (!Negotiate(s, colour, 75, 1, 1, xferMech) || !Acquire(s, mechanism, memoryBuffer.data(), warm) ||
+    if (!Negotiate(s, colour, dpi, 1, 1, xferMech) || !Acquire(s, mechanism, memoryBuffer.data(), warm) ||
         !NoBoxes(boxes))
         return 1;
-    DeleteFileA(BmpPath().c_str());
+    Release(warm);
+    // Pages of one square inch: what any page costs whatever its size (the
+    // boxes, the scanner's set-up), to tell apart from the cost per MB; the
+    // median of five.
+    std::vector<double> smallOverheads;
+    for (int i = 0; i < 5; i++) {
+        Page small;
+        const auto smallStart = std::chrono::steady_clock::now();
+        SimulatorTicks = 0;
+        if (!Acquire(s, mechanism, memoryBuffer.data(), small))
+            return 1;
+        smallOverheads.push_back(SecondsSince(smallStart) - SimulatorSeconds());
+        Release(small);
+    }
+    std::sort(smallOverheads.begin(), smallOverheads.end());
+    const double fixedSeconds = smallOverheads[smallOverheads.size() / 2];
     if (!Negotiate(s, colour, dpi, BED_WIDTH / 100.0, BED_LENGTH / 100.0, xferMech))
         return 1;
 
@@ -384,7 +408,7 @@ int RunChild(const std::string &mode, uint16_t dpi, const std::string &mechanism
     ok = ok && NoBoxes(boxes);
     if (sim.logCount() > int(LOG_HEADROOM))
         fprintf(stderr, "warning: the simulator's log grew past its room during the page\n");
-    DeleteFileA(BmpPath().c_str());
+    Release(page);
     s.disable();
     checks.Remove();
     if (!ok)
@@ -393,9 +417,9 @@ int RunChild(const std::string &mode, uint16_t dpi, const std::string &mechanism
     double ws = (double(after.PeakWorkingSetSize) - double(base.WorkingSetSize)) / 1e6;
     double pf = (double(after.PeakPagefileUsage) - double(base.PagefileUsage)) / 1e6;
     printf("RESULT bytes=%llu wall=%.5f sim=%.5f copy=%.5f ws=%.3f pf=%.3f strips=%u srbs=%d reads=%d checks=%ld "
-           "tid=%lx\n",
+           "tid=%lx fixed=%.5f\n",
            (unsigned long long)page.imageBytes, wall, simSeconds, copySeconds, ws, pf, page.strips, requests.all,
-           requests.reads, queueChecks, GetCurrentThreadId());
+           requests.reads, queueChecks, GetCurrentThreadId(), fixedSeconds);
     ForgetSavedSettings();
     return 0;
 }
@@ -405,6 +429,7 @@ int RunChild(const std::string &mode, uint16_t dpi, const std::string &mechanism
 struct ChildResult {
     unsigned long long bytes;
     double wall, sim, copy, ws, pf;
+    double fixed;            // overhead of a one-square-inch page
     unsigned strips;
     int requests, reads;
     long checks;
@@ -460,9 +485,9 @@ bool RunChildProcess(const char *mode, uint16_t dpi, const char *mechanism, Chil
     if (code != 0 || at == std::string::npos ||
         sscanf(output.c_str() + at,
                "RESULT bytes=%llu wall=%lf sim=%lf copy=%lf ws=%lf pf=%lf strips=%u srbs=%d reads=%d checks=%ld "
-               "tid=%lx",
+               "tid=%lx fixed=%lf",
                &r.bytes, &r.wall, &r.sim, &r.copy, &r.ws, &r.pf, &r.strips, &r.requests, &r.reads, &r.checks,
-               &r.tid) != 11) {
+               &r.tid, &r.fixed) != 12) {
         fprintf(stderr, "%s %u dpi %s failed (exit %lu):\n%s", mode, unsigned(dpi), mechanism, code, output.c_str());
         return false;
     }
@@ -507,17 +532,19 @@ double Median(std::vector<double> v)
 ChildResult Summarise(const std::vector<ChildResult> &runs)
 {
     ChildResult r = runs.back();
-    std::vector<double> wall, sim, copy;
+    std::vector<double> wall, sim, copy, fixed;
     for (const ChildResult &x : runs) {
         wall.push_back(x.wall);
         sim.push_back(x.sim);
         copy.push_back(x.copy);
+        fixed.push_back(x.fixed);
         r.ws = std::max(r.ws, x.ws);
         r.pf = std::max(r.pf, x.pf);
     }
     r.wall = Median(wall);
     r.sim = Median(sim);
     r.copy = Median(copy);
+    r.fixed = Median(fixed);
     return r;
 }
 
@@ -526,18 +553,20 @@ void PrintHeader(int runs, bool traced)
     printf("A4 pages through DS_Entry (image information + transfer triplets until XFERDONE), %d fresh\n"
            "processes per configuration: medians of the times, the highest memory peaks; MB = 10^6 bytes\n\n",
            runs);
-    printf("%-6s %4s %-6s %6s | %8s %8s %9s %9s %6s | %7s %7s | %5s %5s %6s %6s%s\n", "mode", "dpi", "xfer", "MB",
-           "total ms", "sim ms", "over/MB", "copy/MB", "ratio", "peak WS", "peak PF", "SCSI", "READs", "checks",
-           "strips", traced ? "  server" : "");
+    printf("%-6s %4s %-6s %6s | %8s %8s %8s %6s %8s | %8s %6s | %7s %7s | %5s %5s %6s %6s%s\n", "mode", "dpi",
+           "xfer", "MB", "total ms", "sim ms", "over/MB", "ratio", "fixed ms", "var/MB", "ratio", "peak WS",
+           "peak PF", "SCSI", "READs", "checks", "strips", traced ? "  server" : "");
 }
 
 void PrintRow(const char *mode, uint16_t dpi, const char *mechanism, const ChildResult &r, bool traced)
 {
     double mb = r.bytes / 1e6;
     double overheadPerMb = (r.wall - r.sim) * 1000 / mb, copyPerMb = r.copy * 1000 / mb;
-    printf("%-6s %4u %-6s %6.1f | %8.1f %8.1f %9.2f %9.3f %6.1f | %6.2fM %6.2fM | %5d %5d %6ld %6u", mode,
-           unsigned(dpi), mechanism, mb, r.wall * 1000, r.sim * 1000, overheadPerMb, copyPerMb,
-           copyPerMb > 0 ? overheadPerMb / copyPerMb : 0, r.ws, r.pf, r.requests, r.reads, r.checks, r.strips);
+    double variablePerMb = (r.wall - r.sim - r.fixed) * 1000 / mb;
+    auto ratio = [copyPerMb](double x) { return copyPerMb > 0 ? x / copyPerMb : 0; };
+    printf("%-6s %4u %-6s %6.1f | %8.1f %8.1f %8.2f %6.1f %8.1f | %8.2f %6.1f | %6.2fM %6.2fM | %5d %5d %6ld %6u",
+           mode, unsigned(dpi), mechanism, mb, r.wall * 1000, r.sim * 1000, overheadPerMb, ratio(overheadPerMb),
+           r.fixed * 1000, variablePerMb, ratio(variablePerMb), r.ws, r.pf, r.requests, r.reads, r.checks, r.strips);
     if (traced)
         printf(" %7ld", r.roundTrips);
     printf("\n");
@@ -547,8 +576,10 @@ void PrintRow(const char *mode, uint16_t dpi, const char *mechanism, const Child
 void PrintLegend()
 {
     printf("\ntotal: wall time of the page's triplets; sim: of that, the time inside the simulator's\n"
-           "SendASPI32Command (its own work); over/MB: (total - sim) per MB delivered, ms;\n"
-           "copy/MB: memcpy of the page's bytes into freshly allocated memory, ms per MB; ratio = over / copy;\n"
+           "SendASPI32Command (its own work); over/MB: the source's overhead (total - sim) per MB delivered,\n"
+           "ms; ratio: that over a memcpy of the page's bytes into freshly allocated memory (in the same\n"
+           "process, per MB); fixed: the overhead of a page of one square inch in the same process (the\n"
+           "boxes, the scanner's set-up), which every page pays; var/MB: the overhead beyond that per MB;\n"
            "peak WS / PF: growth of the peak working set / pagefile usage over what was in use right before\n"
            "the page (PF sampled every ms); native includes the bitmap handed over, memory excludes the\n"
            "application's 64 KB buffer; SCSI / READs: requests the scanner saw for the page; checks: the\n"
