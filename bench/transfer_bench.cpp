@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 #include "bench/bench_session.h"
-#include "bench/call_counter.h"
+#include "bench/module_hooks.h"
 #include "device/aspi_layouts.h"
 #include "ds/twain_types.h"
 #include "sim/sim_control.h"

@@ -279,20 +279,22 @@ bool ProgressAdvance(uint32_t total, uint32_t done)
     // is nothing else to do), when the percentage shown changes, at the
     // first advance and the last, and otherwise once a pump interval has
     // passed, which is soon enough for a cancel to take effect within a
-    // tenth of a second.
+    // tenth of a second. The bar itself follows every step.
     int right = P.bar.left + FilledWidth(total, done);
     bool moves = P.bar.right < right;
     bool newPercent = moves && Percent(right) != Percent(P.bar.right);
     DWORD now = GetTickCount();
-    if (!waiting && !newPercent && done < total && now - P.lastPump < kPumpIntervalMs)
-        return P.cancelled && done != 0;
-    P.lastPump = now;
-    if (!IsWindow(P.box))
-        return done != 0;
-    if (!AbortCancel() && done != 0)
+    if (waiting || newPercent || done >= total || now - P.lastPump >= kPumpIntervalMs) {
+        P.lastPump = now;
+        if (!IsWindow(P.box))
+            return done != 0;
+        if (!AbortCancel() && done != 0)
+            return true;
+        if (P.box == nullptr || !IsWindow(P.box))   // ended or closed while pumping
+            return done != 0;
+    } else if (P.cancelled && done != 0) {
         return true;
-    if (P.box == nullptr || !IsWindow(P.box))   // ended or closed while pumping
-        return done != 0;
+    }
     if (!moves)
         return false;
     P.bar.right = right;

@@ -1,3 +1,6 @@
+// What the benchmark changes in loaded modules to see what they do: the
+// imports of the queue functions counted, an export pointed elsewhere.
+
 // Counts the message queue checks a loaded library makes: its imports of
 // PeekMessageA/W, GetQueueStatus and GetInputState are pointed at counting
 // wrappers that call the real functions. One instance at a time.

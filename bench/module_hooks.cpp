@@ -1,4 +1,4 @@
-#include "bench/call_counter.h"
+#include "bench/module_hooks.h"
 #include <stdint.h>
 #include <string.h>
 
@@ -59,6 +59,16 @@ void WriteSlot(void **slot, void *value)
     }
 }
 
+// The module's data directory `entry`, or null when it has none.
+const void *Directory(HMODULE module, int entry)
+{
+    uint8_t *base = reinterpret_cast<uint8_t *>(module);
+    const IMAGE_NT_HEADERS *nt =
+        reinterpret_cast<const IMAGE_NT_HEADERS *>(base + reinterpret_cast<const IMAGE_DOS_HEADER *>(base)->e_lfanew);
+    DWORD at = nt->OptionalHeader.DataDirectory[entry].VirtualAddress;
+    return at ? base + at : nullptr;
+}
+
 } // namespace
 
 bool QueueCheckCounter::Install(HMODULE module)
@@ -71,13 +81,9 @@ bool QueueCheckCounter::Install(HMODULE module)
     for (Replacement &r : Replacements)
         r.real = reinterpret_cast<void *>(GetProcAddress(user32, r.name));
     uint8_t *base = reinterpret_cast<uint8_t *>(module);
-    const IMAGE_NT_HEADERS *nt =
-        reinterpret_cast<const IMAGE_NT_HEADERS *>(base + reinterpret_cast<const IMAGE_DOS_HEADER *>(base)->e_lfanew);
-    const IMAGE_DATA_DIRECTORY &dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    if (dir.VirtualAddress == 0)
-        return false;
-    for (const IMAGE_IMPORT_DESCRIPTOR *d = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR *>(base + dir.VirtualAddress);
-         d->Name != 0; d++) {
+    const IMAGE_IMPORT_DESCRIPTOR *d =
+        static_cast<const IMAGE_IMPORT_DESCRIPTOR *>(Directory(module, IMAGE_DIRECTORY_ENTRY_IMPORT));
+    for (; d != nullptr && d->Name != 0; d++) {
         void **slot = reinterpret_cast<void **>(base + d->FirstThunk);
         for (; *slot != nullptr; slot++)
             for (const Replacement &r : Replacements)
@@ -106,12 +112,10 @@ bool RedirectExport(HMODULE module, const char *name, void *to, void **real)
     if (module == nullptr)
         return false;
     uint8_t *base = reinterpret_cast<uint8_t *>(module);
-    const IMAGE_NT_HEADERS *nt =
-        reinterpret_cast<const IMAGE_NT_HEADERS *>(base + reinterpret_cast<const IMAGE_DOS_HEADER *>(base)->e_lfanew);
-    const IMAGE_DATA_DIRECTORY &dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
-    if (dir.VirtualAddress == 0)
+    const IMAGE_EXPORT_DIRECTORY *exports =
+        static_cast<const IMAGE_EXPORT_DIRECTORY *>(Directory(module, IMAGE_DIRECTORY_ENTRY_EXPORT));
+    if (exports == nullptr)
         return false;
-    const IMAGE_EXPORT_DIRECTORY *exports = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY *>(base + dir.VirtualAddress);
     const DWORD *names = reinterpret_cast<const DWORD *>(base + exports->AddressOfNames);
     const WORD *ordinals = reinterpret_cast<const WORD *>(base + exports->AddressOfNameOrdinals);
     DWORD *functions = reinterpret_cast<DWORD *>(base + exports->AddressOfFunctions);
