@@ -235,6 +235,54 @@ TEST_F(DiagnosticDialogTest, AfterAnUnboundTransportAspiForWindowsIsOffered)
     EXPECT_TRUE(boxes.boxes().empty()) << BoxTexts();
 }
 
+struct ControlCase {
+    int id;
+    const char *cls;
+    const char *text;
+    LONG typeMask, type;
+};
+
+TEST_F(DiagnosticDialogTest, TemplateHoldsItsControlsCentredOnTheScreen)
+{
+    const ControlCase controls[] = {
+        {ID_DIAG_MODEL, "ComboBox", nullptr, 3, CBS_DROPDOWNLIST},
+        {ID_DIAG_ASPI_WINDOWS, "Button", "MS-WINDOWS用ASPIマネージャのテバイスドライバ(&A)", BS_TYPEMASK, BS_RADIOBUTTON},
+        {ID_DIAG_ADDRESS, "Static", nullptr, SS_TYPEMASK, SS_LEFT},
+        {ID_DIAG_CONFIRM, "Button", "確認(&H)", BS_TYPEMASK, BS_DEFPUSHBUTTON},
+        {ID_DIAG_TABLE, "Static", "", SS_TYPEMASK, SS_BLACKFRAME},
+        {ID_DIAG_UPDATE, "Button", "アップデート(&U)", BS_TYPEMASK, BS_PUSHBUTTON},
+        {IDOK, "Button", "OK(&O)", BS_TYPEMASK, BS_PUSHBUTTON},
+        {IDCANCEL, "Button", "中止(&C)", BS_TYPEMASK, BS_PUSHBUTTON},
+    };
+    Run({[&](HWND d) {
+             EXPECT_EQ(WindowTextUtf8(d), DS_BUILD_X ? "SCSI Diagnostic V4.12X" : "SCSI Diagnostic V4.12");
+             for (const ControlCase &c : controls) {
+                 SCOPED_TRACE(c.id);
+                 HWND control = GetDlgItem(d, c.id);
+                 ASSERT_NE(control, nullptr);
+                 EXPECT_EQ(ClassOf(control), c.cls);
+                 if (c.text)
+                     EXPECT_EQ(WindowTextUtf8(control), c.text);
+                 EXPECT_EQ(GetWindowLongA(control, GWL_STYLE) & c.typeMask, c.type);
+             }
+             std::vector<std::string> labels;
+             for (HWND child : ChildrenOf(d))
+                 if (GetDlgCtrlID(child) == 0xFFFF)
+                     labels.push_back(WindowTextUtf8(child));
+             EXPECT_EQ(labels, (std::vector<std::string>{"モデル名(&M)", ":", "SCSI Adapter", ":", "番地", ":"}));
+             RECT units = {0, 0, 220, 108};
+             MapDialogRect(d, &units);
+             RECT frame = ChildRect(GetDlgItem(d, ID_DIAG_TABLE));
+             EXPECT_EQ(frame.right - frame.left, units.right);
+             EXPECT_EQ(frame.bottom - frame.top, units.bottom);
+             RECT r;
+             GetWindowRect(d, &r);
+             EXPECT_EQ(r.left, (GetSystemMetrics(SM_CXSCREEN) - (r.right - r.left)) / 2);
+             EXPECT_EQ(r.top, (GetSystemMetrics(SM_CYSCREEN) - (r.bottom - r.top)) / 2);
+             Press(d, IDCANCEL);
+         }});
+}
+
 // The model list offers the product name only; OK stores the model index
 // the list stands on, cancel leaves the model index alone.
 TEST_F(DiagnosticDialogTest, ModelListHoldsTheProductName)
