@@ -4,7 +4,6 @@
 #include "ds/exported_procs.h"
 
 extern "C" {
-INT_PTR CALLBACK Diagnostic(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
 INT_PTR CALLBACK BrigCont(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
 INT_PTR CALLBACK Curve(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
 INT_PTR CALLBACK Level(HWND, UINT, WPARAM, LPARAM) { return FALSE; }

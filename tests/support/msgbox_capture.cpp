@@ -5,6 +5,7 @@ namespace {
 
 HHOOK Hook;
 std::vector<CapturedBox> Captured;
+bool DialogsLeftToTest;
 
 std::string WindowTextUtf8(HWND window)
 {
@@ -34,17 +35,41 @@ bool IsDialogWindow(HWND window)
     return lstrcmpA(cls, "#32770") == 0;
 }
 
+BOOL CALLBACK NoteOtherControl(HWND child, LPARAM param)
+{
+    char cls[32] = "";
+    GetClassNameA(child, cls, sizeof cls);
+    if (lstrcmpiA(cls, "Static") != 0 && lstrcmpiA(cls, "Button") != 0)
+        *reinterpret_cast<bool *>(param) = true;
+    return TRUE;
+}
+
+// A message box holds nothing but its texts, its icon and its buttons; the
+// source's own dialogs have lists, edits or frames besides.
+bool IsMessageBox(HWND window)
+{
+    bool other = false;
+    EnumChildWindows(window, NoteOtherControl, reinterpret_cast<LPARAM>(&other));
+    return !other;
+}
+
+void CaptureAndAnswer(HWND box)
+{
+    CapturedBox captured;
+    captured.caption = WindowTextUtf8(box);
+    EnumChildWindows(box, CollectStatic, reinterpret_cast<LPARAM>(&captured.text));
+    Captured.push_back(captured);
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+}
+
 LRESULT CALLBACK CbtProc(int code, WPARAM wParam, LPARAM lParam)
 {
-    if (code == HCBT_ACTIVATE) {
-        HWND window = reinterpret_cast<HWND>(wParam);
-        if (IsDialogWindow(window) && GetDlgItem(window, IDOK) != nullptr) {
-            CapturedBox box;
-            box.caption = WindowTextUtf8(window);
-            EnumChildWindows(window, CollectStatic, reinterpret_cast<LPARAM>(&box.text));
-            Captured.push_back(box);
-            PostMessageA(window, WM_COMMAND, IDOK, 0);
-        }
+    HWND window = reinterpret_cast<HWND>(wParam);
+    if (code == HCBT_ACTIVATE && IsDialogWindow(window) && GetDlgItem(window, IDOK) != nullptr) {
+        if (IsMessageBox(window))
+            CaptureAndAnswer(window);
+        else if (!DialogsLeftToTest)   // a dialog the test does not drive changes nothing
+            PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
     }
     return CallNextHookEx(Hook, code, wParam, lParam);
 }
@@ -66,6 +91,7 @@ std::string AnsiToUtf8(const char *text)
 MessageBoxCapture::MessageBoxCapture()
 {
     Captured.clear();
+    DialogsLeftToTest = false;
     Hook = SetWindowsHookExA(WH_CBT, CbtProc, nullptr, GetCurrentThreadId());
 }
 
@@ -83,4 +109,9 @@ const std::vector<CapturedBox> &MessageBoxCapture::boxes() const
 void MessageBoxCapture::clear()
 {
     Captured.clear();
+}
+
+void MessageBoxCapture::leaveDialogsToTest(bool leave)
+{
+    DialogsLeftToTest = leave;
 }
