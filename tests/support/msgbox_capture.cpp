@@ -34,11 +34,33 @@ bool IsDialogWindow(HWND window)
     return lstrcmpA(cls, "#32770") == 0;
 }
 
+// A box holds nothing but texts, an icon and buttons; a dialog with an OK
+// button and fields of its own (the adjustment dialogs) is left to its test.
+BOOL CALLBACK FindField(HWND child, LPARAM param)
+{
+    char cls[32] = "";
+    GetClassNameA(child, cls, sizeof cls);
+    if (lstrcmpiA(cls, "Static") != 0 && lstrcmpiA(cls, "Button") != 0) {
+        *reinterpret_cast<bool *>(param) = true;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+bool IsMessageBox(HWND window)
+{
+    if (!IsDialogWindow(window) || GetDlgItem(window, IDOK) == nullptr)
+        return false;
+    bool field = false;
+    EnumChildWindows(window, FindField, reinterpret_cast<LPARAM>(&field));
+    return !field;
+}
+
 LRESULT CALLBACK CbtProc(int code, WPARAM wParam, LPARAM lParam)
 {
     if (code == HCBT_ACTIVATE) {
         HWND window = reinterpret_cast<HWND>(wParam);
-        if (IsDialogWindow(window) && GetDlgItem(window, IDOK) != nullptr) {
+        if (IsMessageBox(window)) {
             CapturedBox box;
             box.caption = WindowTextUtf8(window);
             EnumChildWindows(window, CollectStatic, reinterpret_cast<LPARAM>(&box.text));
