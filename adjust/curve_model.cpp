@@ -1,6 +1,7 @@
 #include "adjust/curve_model.h"
 #include <math.h>
 #include <string.h>
+#include "adjust/single_precision.h"
 #include "scan/pixel_routines.h"
 
 namespace {
@@ -18,7 +19,7 @@ float Slope(int x0, int y0, int x1, int y1)
 {
     if (x1 == x0)
         return 0.0f;
-    return float(y1 - y0) / float(x1 - x0);
+    return Single(double(y1 - y0) / double(x1 - x0));
 }
 
 double Distance(float a, float b)
@@ -30,7 +31,7 @@ void FillStraight(const int xs[CURVE_POINTS], const int ys[CURVE_POINTS], const 
                   uint8_t table[256])
 {
     float m = s.m[k + 2];
-    float intercept = float(double(ys[k]) - double(xs[k]) * m);
+    float intercept = Single(double(ys[k]) - double(xs[k]) * m);
     for (int x = xs[k] < 0 ? 0 : xs[k]; x < xs[k + 1] && x < 256; x++) {
         double v = double(m) * x + intercept;
         table[x] = uint8_t(Clip255(int(v)));
@@ -68,8 +69,8 @@ void ResetCurveChannel(const CurveBox &box, CurveChannel *channel)
 float GammaExponent(int gamma)
 {
     if (gamma > 0)
-        return float(1.0 - double(kGammaScale) * gamma / 100.0);
-    return float(1.0 / (1.0 + double(kGammaScale) * gamma / 100.0));
+        return Single(1.0 - double(kGammaScale) * gamma / 100.0);
+    return Single(1.0 / (1.0 + double(kGammaScale) * gamma / 100.0));
 }
 
 void GammaPoints(const CurveBox &box, int gamma, CurvePoint points[CURVE_POINTS])
@@ -104,10 +105,10 @@ void SlopesOf(const int xs[CURVE_POINTS], const int ys[CURVE_POINTS], CurveSlope
     float *m = slopes->m + 2;
     for (int k = 0; k < CURVE_POINTS - 1; k++)
         m[k] = Slope(xs[k], ys[k], xs[k + 1], ys[k + 1]);
-    m[-1] = 2 * m[0] - m[1];
-    m[-2] = 2 * m[-1] - m[0];
-    m[4] = 2 * m[3] - m[2];
-    m[5] = 2 * m[4] - m[3];
+    m[-1] = Single(2.0 * m[0] - m[1]);
+    m[-2] = Single(2.0 * m[-1] - m[0]);
+    m[4] = Single(2.0 * m[3] - m[2]);
+    m[5] = Single(2.0 * m[4] - m[3]);
 }
 
 bool SegmentIsStraight(const CurveSlopes &slopes, int segment, int mode)
@@ -121,23 +122,23 @@ CubicSegment CubicFor(const CurveSlopes &slopes, int k, int x0, int y0, int x1)
     const float *m = slopes.m + 2;
     // Only called where m[k + 1] differs from m[k], so this weight is never 0.
     double near = Distance(m[k + 1], m[k]), far = Distance(m[k - 1], m[k - 2]);
-    float left = float((near * m[k - 1] + far * m[k]) / (near + far));
+    float left = Single((near * m[k - 1] + far * m[k]) / (near + far));
     double wA = Distance(m[k + 2], m[k + 1]), wB = Distance(m[k], m[k - 1]);
-    float right = wA == 0 && wB == 0 ? float((double(m[k]) + m[k + 1]) / 2)
-                                     : float((m[k + 1] * wB + m[k] * wA) / (wA + wB));
-    float d = float(x1 - x0);
+    float right = wA == 0 && wB == 0 ? Single((double(m[k]) + m[k + 1]) / 2)
+                                     : Single((m[k + 1] * wB + m[k] * wA) / (wA + wB));
+    double d = x1 - x0;
     CubicSegment c;
     c.a0 = float(y0);
     c.a1 = left;
-    c.a2 = float((3.0 * m[k] - 2.0 * left - right) / d);
-    c.a3 = float((double(left) + right - 2.0 * m[k]) / d / d);
+    c.a2 = Single((3.0 * m[k] - 2.0 * left - right) / d);
+    c.a3 = Single((double(left) + right - 2.0 * m[k]) / d / d);
     return c;
 }
 
 float CubicAt(const CubicSegment &c, int t)
 {
     double tt = t;
-    return float(tt * tt * tt * c.a3 + tt * tt * c.a2 + tt * c.a1 + c.a0);
+    return Single(tt * tt * tt * c.a3 + tt * tt * c.a2 + tt * c.a1 + c.a0);
 }
 
 int ColumnOf(const CurveBox &box, int x)

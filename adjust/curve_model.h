@@ -31,7 +31,7 @@ struct CurveChannel {
     CurvePoint points[CURVE_POINTS];
     CurveRect handles[CURVE_POINTS];
     int lowerGuard, upperGuard;     // drag limits beside the end points
-    int gamma;                      // -100 to 100
+    int32_t gamma;                  // -100 to 100
     uint8_t table[256];             // the curve's own mapping
 };
 

@@ -1,4 +1,5 @@
 #include "adjust/levels_histogram.h"
+#include "adjust/single_precision.h"
 #include "scan/pixel_routines.h"
 
 uint32_t LevelsPieceUnits(uint32_t pixelsPerLine, bool colourFile)
@@ -57,7 +58,7 @@ void LevelsHeights(const LevelsCounts &counts, uint32_t pixels, int channels, in
     uint32_t cap = pixels / LEVELS_CAP_DIVISOR;
     if (cap == 0)
         return;
-    float f = float(bottom - top + 1) / float(cap);
+    float f = Single(double(bottom - top + 1) / cap);
     for (int c = 0; c < channels && c < 4; c++)
         for (int v = 0; v < 256; v++) {
             uint32_t n = counts.count[c][v] < cap ? counts.count[c][v] : cap;

@@ -1,5 +1,6 @@
 #include "adjust/levels_mapping.h"
 #include <math.h>
+#include "adjust/single_precision.h"
 #include <string.h>
 
 namespace {
@@ -12,8 +13,8 @@ uint8_t MapLevel(const LevelsMapping &m, int x)
 {
     int o = m.outShadow, q = m.outHighlight;
     float span = float(q - o);
-    float c = span / float(m.inHighlight - m.inShadow);
-    float d = float(double(m.inShadow) * c - o);
+    float c = Single(double(span) / (m.inHighlight - m.inShadow));
+    float d = Single(double(m.inShadow) * c - o);
     int v = int(double(x) * c - d);
     // Clipping here to 0 and 255 would undo the user's output limits at the
     // extremes: clip to them instead.
@@ -50,7 +51,7 @@ LevelsMapping MappingOfLevels(const LevelsValues &v)
     m.inHighlight = v.inHighlight;
     m.outShadow = v.outShadow;
     m.outHighlight = v.outHighlight;
-    m.exponent = v.midtone != 0 ? 100.0f / float(v.midtone) : 1.0f;
+    m.exponent = v.midtone != 0 ? Single(100.0 / v.midtone) : 1.0f;
     m.curved = v.midtone != MIDTONE_NEUTRAL && v.midtone != 0;
     return m;
 }
@@ -82,8 +83,8 @@ void ComposeLevels(const LevelsValues channels[4], bool colour, const uint8_t *b
 float MidtonePosition(int midtone)
 {
     if (midtone <= 100)
-        return float((100 - midtone) / 90.0 * kMarkerScale + 0.5);
-    return float(0.5 - (100 - 10000 / midtone) / 90.0 * kMarkerScale);
+        return Single((100 - midtone) / 90.0 * kMarkerScale + 0.5);
+    return Single(0.5 - (100 - 10000 / midtone) / 90.0 * kMarkerScale);
 }
 
 int MidtoneOfPosition(float *position, int distance)

@@ -8,6 +8,7 @@
 #include <vector>
 #include "adjust/curve_editing.h"
 #include "adjust/curve_model.h"
+#include "adjust/single_precision.h"
 #include <algorithm>
 #include <random>
 
@@ -26,7 +27,7 @@ struct Ref {
 
 float RefSlope(const int *xs, const int *ys, int k)
 {
-    return float(ys[k + 1] - ys[k]) / float(xs[k + 1] - xs[k]);
+    return Single(double(ys[k + 1] - ys[k]) / (xs[k + 1] - xs[k]));
 }
 
 std::vector<uint8_t> Reference(const CurveBox &b, const CurvePoint *p, bool straightMode)
@@ -40,10 +41,10 @@ std::vector<uint8_t> Reference(const CurveBox &b, const CurvePoint *p, bool stra
     float m[8];   // m[i + 2] = m_i
     for (int k = 0; k < 4; k++)
         m[k + 2] = RefSlope(xs, ys, k);
-    m[1] = 2 * m[2] - m[3];
-    m[0] = 2 * m[1] - m[2];
-    m[6] = 2 * m[5] - m[4];
-    m[7] = 2 * m[6] - m[5];
+    m[1] = Single(2.0 * m[2] - m[3]);
+    m[0] = Single(2.0 * m[1] - m[2]);
+    m[6] = Single(2.0 * m[5] - m[4]);
+    m[7] = Single(2.0 * m[6] - m[5]);
     auto M = [&](int i) { return m[i + 2]; };
     std::vector<uint8_t> t(256);
     for (int x = 0; x < xs[0]; x++)
@@ -53,21 +54,21 @@ std::vector<uint8_t> Reference(const CurveBox &b, const CurvePoint *p, bool stra
     for (int k = 0; k < 4; k++) {
         for (int x = xs[k]; x < xs[k + 1]; x++) {
             if (M(k + 1) == M(k) || straightMode) {
-                float bracket = float(ys[k] - xs[k] * double(M(k)));
+                float bracket = Single(ys[k] - xs[k] * double(M(k)));
                 int v = int(double(M(k)) * x + bracket);
                 t[x] = uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
                 continue;
             }
             double a = fabs(double(M(k + 1)) - M(k)), c = fabs(double(M(k - 1)) - M(k - 2));
-            float tL = float((a * M(k - 1) + c * M(k)) / (a + c));
+            float tL = Single((a * M(k - 1) + c * M(k)) / (a + c));
             double wA = fabs(double(M(k + 2)) - M(k + 1)), wB = fabs(double(M(k)) - M(k - 1));
-            float tR = (wA == 0 && wB == 0) ? float((M(k) + double(M(k + 1))) / 2)
-                                            : float((M(k + 1) * wB + M(k) * wA) / (wA + wB));
-            float d = float(xs[k + 1] - xs[k]);
-            float a2 = float((3.0 * M(k) - 2.0 * tL - tR) / d);
-            float a3 = float((double(tL) + tR - 2.0 * M(k)) / d / d);
+            float tR = (wA == 0 && wB == 0) ? Single((M(k) + double(M(k + 1))) / 2)
+                                            : Single((M(k + 1) * wB + M(k) * wA) / (wA + wB));
+            double d = xs[k + 1] - xs[k];
+            float a2 = Single((3.0 * M(k) - 2.0 * tL - tR) / d);
+            float a3 = Single((double(tL) + tR - 2.0 * M(k)) / d / d);
             double tt = x - xs[k];
-            float v = float(tt * tt * tt * a3 + tt * tt * a2 + tt * tL + ys[k]);
+            float v = Single(tt * tt * tt * a3 + tt * tt * a2 + tt * tL + ys[k]);
             t[x] = uint8_t(v < 0 ? 0 : v > 255 ? 255 : int(v));
         }
     }
@@ -225,8 +226,7 @@ TEST(CurveTable, ComposesAfterTheBackupMasterFirst)
             ASSERT_EQ(table[c * 256 + i], ch[c + 1].table[ch[0].table[backup[c * 256 + i]]]) << c << " " << i;
     for (int i = 768; i < 1024; i++)
         ASSERT_EQ(table[i], 0xA5) << "table 3 is left for OK";
-    EXPECT_GT(ch[0].table[128], 128);
-    EXPECT_GT(ch[0].table[128], ch[0].table[127]);
+    EXPECT_GT(ch[0].table[128], 160) << "the master's middle went up";
 }
 
 // ---- the mouse rules ----

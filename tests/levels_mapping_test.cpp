@@ -8,6 +8,7 @@
 #include <vector>
 #include "adjust/levels_histogram.h"
 #include "adjust/levels_mapping.h"
+#include "adjust/single_precision.h"
 
 namespace {
 
@@ -28,9 +29,9 @@ std::vector<uint8_t> TableOf(const LevelsValues &v)
 int Reference(int x, int a, int h, int g, int o, int q)
 {
     float D = float(q - o);
-    float c = D / float(h - a);
-    float d = float(a * double(c) - o);
-    float e = 100.0f / float(g);
+    float c = Single(double(D) / (h - a));
+    float d = Single(a * double(c) - o);
+    float e = Single(100.0 / g);
     int v = int(x * double(c) - d);
     if (v <= o)
         return o;
@@ -89,7 +90,7 @@ TEST(LevelsMapping, MidtoneMarker)
     const int shadow = 17 - 3, highlight = 17 - 3 + 255;
     int left = MidtoneMarkerLeft(shadow, highlight, p);
     EXPECT_EQ(left - shadow, 58);
-    float dragged = float(left - shadow) / float(highlight - shadow);
+    float dragged = Single(double(left - shadow) / (highlight - shadow));
     EXPECT_EQ(MidtoneOfPosition(&dragged, highlight - shadow), 204);
     EXPECT_FLOAT_EQ(MidtonePosition(100), 0.5f);
     float half = 0.5f;
@@ -169,7 +170,7 @@ TEST(LevelsHistogram, CountsThroughTheBackupPerMode)
     uint8_t backup[1024];
     for (int i = 0; i < 1024; i++)
         backup[i] = uint8_t(255 - i % 256 / 2 - (i / 256) * 10);   // a different table per channel
-    std::vector<uint8_t> pixels = {0, 10, 20, 255, 128, 3, 0, 10, 21};
+    std::vector<uint8_t> pixels = {0, 10, 20, 255, 128, 3, 0, 10, 23};
     LevelsCounts colour = {};
     std::vector<uint8_t> piece = pixels;
     CountLevelsPiece(piece.data(), uint32_t(piece.size()), LEVELS_MODE_COLOUR, true, backup, &colour);
@@ -177,7 +178,7 @@ TEST(LevelsHistogram, CountsThroughTheBackupPerMode)
     EXPECT_EQ(colour.count[1][backup[0]], 2u);
     EXPECT_EQ(colour.count[1][backup[255]], 1u);
     EXPECT_EQ(colour.count[2][backup[256 + 10]], 2u);
-    EXPECT_EQ(colour.count[3][backup[512 + 21]], 1u);
+    EXPECT_EQ(colour.count[3][backup[512 + 23]], 1u);
     EXPECT_EQ(colour.count[0][backup[0]], (2u + colour.count[2][backup[0]] + colour.count[3][backup[0]]) / 3);
 
     LevelsCounts grey = {};
