@@ -66,15 +66,24 @@ bool EachStep(const char *script, Visit visit, const char **bad = nullptr)
     return true;
 }
 
+// The dialog a person would be looking at: the thread's visible dialog
+// that takes input, so a modal dialog rather than the one it disabled.
 BOOL CALLBACK FindDialog(HWND window, LPARAM found)
 {
     char name[16] = "";
     GetClassNameA(window, name, sizeof name);
-    if (IsWindowVisible(window) && strcmp(name, "#32770") == 0) {
+    if (IsWindowVisible(window) && IsWindowEnabled(window) && strcmp(name, "#32770") == 0) {
         *reinterpret_cast<HWND *>(found) = window;
         return FALSE;
     }
     return TRUE;
+}
+
+HWND CurrentDialog()
+{
+    HWND dialog = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), FindDialog, reinterpret_cast<LPARAM>(&dialog));
+    return dialog;
 }
 
 void Pump()
@@ -117,35 +126,68 @@ void Perform(HWND dialog, HWND control, const Step &step)
     }
 }
 
+// The steps run one per tick of a thread timer, so that a click that opens
+// a modal dialog does not stop them: the dialog's own loop runs the timer,
+// and the steps after the click act on it until one of them closes it.
+struct Player {
+    const char *next;       // the step to play
+    bool busy;              // a step that is not a click is running
+} Play;
+
+// About ten seconds without a step taken end the play.
+enum { TICK_MS = 30, IDLE_LIMIT_TICKS = 700 };
+
+void CALLBACK PlayStep(HWND, UINT, UINT_PTR, DWORD)
+{
+    if (Play.busy || *Play.next == 0)
+        return;
+    HWND dialog = CurrentDialog();
+    if (dialog == nullptr)
+        return;
+    const char *at = Play.next;
+    size_t length = strcspn(at, ";");
+    Step step;
+    ParseStep(at, length, &step);
+    // Another window may have the input for a while (the progress box of a
+    // prescan runs this timer too): the step waits for a dialog that has
+    // its control.
+    HWND control = GetDlgItem(dialog, step.control);
+    if (control == nullptr)
+        return;
+    Play.next = at + length + (at[length] == ';' ? 1 : 0);
+    Report("dialog: %.*s", int(length), at);
+    // A click may open a modal dialog whose loop plays the next steps.
+    bool click = strcmp(step.verb, "click") == 0;
+    Play.busy = !click;
+    Perform(dialog, control, step);
+    Play.busy = false;
+}
+
 } // namespace
 
 int RunDialogScript(const char *script)
 {
     Pump();
-    HWND dialog = nullptr;
-    EnumThreadWindows(GetCurrentThreadId(), FindDialog, reinterpret_cast<LPARAM>(&dialog));
-    if (dialog == nullptr) {
+    if (CurrentDialog() == nullptr) {
         Report("error: --dialog: the source shows no dialog");
         return 1;
     }
     const char *bad = script;
-    bool missing = false;
-    bool ok = EachStep(
-        script,
-        [&](const Step &step, const char *at, size_t length) {
-            HWND control = GetDlgItem(dialog, step.control);
-            if (control == nullptr) {
-                missing = true;
-                return false;
-            }
-            Report("dialog: %.*s", int(length), at);
-            Perform(dialog, control, step);
-            Pump();
-            return true;
-        },
-        &bad);
-    if (!ok)
-        Report("error: --dialog: %s \"%.*s\"", missing ? "no such control for" : "bad step",
-               int(strcspn(bad, ";")), bad);
-    return ok ? 0 : 1;
+    if (!EachStep(script, [](const Step &, const char *, size_t) { return true; }, &bad)) {
+        Report("error: --dialog: bad step \"%.*s\"", int(strcspn(bad, ";")), bad);
+        return 1;
+    }
+    Play = {script, false};
+    UINT_PTR timer = SetTimer(nullptr, 0, TICK_MS, PlayStep);
+    for (int idle = 0; *Play.next != 0 && idle < IDLE_LIMIT_TICKS; idle++) {
+        Pump();
+        Sleep(TICK_MS / 2);
+    }
+    KillTimer(nullptr, timer);
+    Pump();
+    if (*Play.next != 0) {
+        Report("error: --dialog: no such control for \"%.*s\"", int(strcspn(Play.next, ";")), Play.next);
+        return 1;
+    }
+    return 0;
 }

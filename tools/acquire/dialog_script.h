@@ -7,7 +7,9 @@
 //   type:ID:TEXT          the text of edit ID replaced (the edit reports the change)
 //   drag:ID:X0,Y0,X1,Y1   a left-button drag over control ID, from and to points
 //                         given in percent of its size
-// Steps are separated by ';'.
+// Steps are separated by ';'. Each acts on the dialog that takes input at the
+// time: after a click that opens a modal dialog (an adjustment dialog), the
+// steps act on that dialog until one of them closes it.
 #pragma once
 
 // Runs the steps on the dialog the source showed in this thread. 0 when

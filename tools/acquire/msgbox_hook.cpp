@@ -129,11 +129,33 @@ void SchedulePress(HWND box)
     }
 }
 
+// A box holds only texts, an icon and buttons; the source's own dialogs
+// (whose labels share the box's text id) have fields and lists too.
+BOOL CALLBACK FindField(HWND child, LPARAM found)
+{
+    char cls[32] = "";
+    GetClassNameA(child, cls, sizeof cls);
+    if (lstrcmpiA(cls, "Static") != 0 && lstrcmpiA(cls, "Button") != 0) {
+        *reinterpret_cast<bool *>(found) = true;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+bool IsMessageBox(HWND window)
+{
+    if (GetDlgItem(window, kMessageBoxTextId) == nullptr)
+        return false;
+    bool field = false;
+    EnumChildWindows(window, FindField, reinterpret_cast<LPARAM>(&field));
+    return !field;
+}
+
 void Inspect(HWND window)
 {
     if (!IsDialog(window) || AlreadySeen(window))
         return;
-    if (GetDlgItem(window, kMessageBoxTextId) == nullptr) {
+    if (!IsMessageBox(window)) {
         char caption[256], quoted[800];
         GetWindowTextA(window, caption, sizeof caption);
         QuoteCp932(caption, sizeof caption, quoted, sizeof quoted);
