@@ -24,8 +24,9 @@ enum { MSG_FEEDER_STATE = 111, MSG_NO_TRANSPARENCY = 114, MSG_AREA_TOO_SMALL = 1
 // No diagnostic dialog is built in yet: running it then does nothing.
 const DLGPROC kDiagnosticProcedure = nullptr;
 const int kAdjustmentDialogs[] = {900, 910, 930, 950, 970};
-// Adjustment dialogs not built in yet have no procedure.
-const DLGPROC kAdjustmentProcedures[] = {nullptr, Curve, Level, nullptr, nullptr};
+// Brightness and contrast, curve, levels, colour balance, hue and
+// saturation.
+const DLGPROC kAdjustmentProcedures[] = {BrigCont, Curve, Level, Balance, HueSat};
 
 int SelectedData(HWND dialog, int control)
 {
