@@ -9,30 +9,6 @@ const float kMarkerScale = 124.0f / 256.0f;
 
 } // namespace
 
-uint8_t MapLevel(const LevelsMapping &m, int x)
-{
-    int o = m.outShadow, q = m.outHighlight;
-    float span = float(q - o);
-    float c = Single(double(span) / (m.inHighlight - m.inShadow));
-    float d = Single(double(m.inShadow) * c - o);
-    int v = int(double(x) * c - d);
-    // Clipping here to 0 and 255 would undo the user's output limits at the
-    // extremes: clip to them instead.
-    if (v <= o)
-        return uint8_t(o);
-    if (v >= q)
-        return uint8_t(q);
-    if (m.curved)
-        v = int(pow(double(v) / span, double(m.exponent)) * span + 0.5);
-    return uint8_t(v < o ? o : v > q ? q : v);
-}
-
-void LevelsTable(const LevelsMapping &m, uint8_t table[256])
-{
-    for (int x = 0; x < 256; x++)
-        table[x] = MapLevel(m, x);
-}
-
 void NeutralLevels(LevelsValues *v)
 {
     *v = {0, 255, MIDTONE_NEUTRAL, 0, 255, 0.5f};
@@ -44,9 +20,9 @@ bool LevelsAreNeutral(const LevelsValues &v)
            v.outHighlight == 255;
 }
 
-LevelsMapping MappingOfLevels(const LevelsValues &v)
+LevelsParameters MappingOfLevels(const LevelsValues &v)
 {
-    LevelsMapping m;
+    LevelsParameters m;
     m.inShadow = v.inShadow;
     m.inHighlight = v.inHighlight;
     m.outShadow = v.outShadow;
@@ -62,7 +38,7 @@ void ComposeLevels(const LevelsValues channels[4], bool colour, const uint8_t *b
         memcpy(modeTable, backup, 1024);
     } else {
         uint8_t table[256];
-        LevelsTable(MappingOfLevels(channels[0]), table);
+        LevelsMapping(MappingOfLevels(channels[0]), table);
         for (int c = 0; c < 3; c++)
             for (int i = 0; i < 256; i++)
                 modeTable[c * 256 + i] = table[backup[i]];
@@ -73,7 +49,7 @@ void ComposeLevels(const LevelsValues channels[4], bool colour, const uint8_t *b
         if (LevelsAreNeutral(channels[c]))
             continue;
         uint8_t table[256];
-        LevelsTable(MappingOfLevels(channels[c]), table);
+        LevelsMapping(MappingOfLevels(channels[c]), table);
         uint8_t *out = modeTable + (c - 1) * 256;
         for (int i = 0; i < 256; i++)
             out[i] = table[out[i]];

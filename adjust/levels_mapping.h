@@ -1,22 +1,10 @@
-// The levels mapping shared by the levels and colour balance dialogs, and
-// the levels dialog's conversions between a midtone value and its marker.
-// Platform-free.
+// The values of the levels dialog: a channel's levels turned into the
+// mapping it shares with the colour balance (LevelsMapping), composition
+// after the backup, and the conversions between a midtone value and its
+// marker. Platform-free.
 #pragma once
 #include <stdint.h>
-
-// Input shadow a and highlight h are stretched onto output shadow o and
-// highlight q, then, when curved, v = (v / (q - o))^exponent x (q - o).
-// Every output lies between o and q.
-struct LevelsMapping {
-    int inShadow, inHighlight;
-    int outShadow, outHighlight;
-    float exponent;
-    bool curved;
-};
-
-uint8_t MapLevel(const LevelsMapping &m, int x);
-// table[i] = MapLevel(m, i) for i = 0 to 255.
-void LevelsTable(const LevelsMapping &m, uint8_t table[256]);
+#include "adjust/tone_mappings.h"
 
 enum { MIDTONE_NEUTRAL = 100, MIDTONE_MIN = 10, MIDTONE_MAX = 999, LEVELS_MIN_SPAN = 8 };
 
@@ -28,7 +16,7 @@ struct LevelsValues {
 void NeutralLevels(LevelsValues *v);
 bool LevelsAreNeutral(const LevelsValues &v);
 // The mapping of a channel: exponent 100 / midtone, curved unless 1.00.
-LevelsMapping MappingOfLevels(const LevelsValues &v);
+LevelsParameters MappingOfLevels(const LevelsValues &v);
 
 // Levels composed after the backup (1024 bytes) into the mode table: the
 // master channel maps backup table 0 into tables 0 to 2 (or, when neutral,

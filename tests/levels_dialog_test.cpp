@@ -147,8 +147,9 @@ TEST_F(LevelsDialogTest, BadValuesWarnOnceAndChangeNothing)
             SetDlgItemTextA(d, c.control, c.text);
             PumpMessages();
             ASSERT_EQ(boxes.boxes().size(), c.boxes) << c.text << ": " << BoxTexts();
-            if (c.boxes > 0)
+            if (c.boxes > 0) {
                 EXPECT_EQ(boxes.boxes()[0].text, "値が不正です");
+            }
             EXPECT_EQ(memcmp(&was, &LevelsDialog.values[0], sizeof was), 0) << c.text;
         }
         // OK refuses an empty field and stays open.
@@ -201,8 +202,10 @@ TEST_F(LevelsDialogTest, GreyModeShowsBlackAloneFromTheGreenLevels)
         drawn += heights[0][v] < LevelsDialog.bottom;
     EXPECT_GT(drawn, 20);
     LevelsValues shadow = {40, 255, 100, 0, 255, 0.5f};
+    uint8_t mapping[256];
+    LevelsMapping(MappingOfLevels(shadow), mapping);
     for (int i = 0; i < 256; i++)
-        ASSERT_EQ(ModeTable(MODE_GREY)[i], MapLevel(MappingOfLevels(shadow), i)) << i;
+        ASSERT_EQ(ModeTable(MODE_GREY)[i], mapping[i]) << i;
     EXPECT_EQ(ModeTable(MODE_GREY)[40], 0);
     EXPECT_EQ(ModeTable(MODE_COLOUR)[40], 40) << "only the grey tables change";
 }

@@ -20,7 +20,7 @@ LevelsValues Values(int a, int h, int g, int o, int q)
 std::vector<uint8_t> TableOf(const LevelsValues &v)
 {
     uint8_t t[256];
-    LevelsTable(MappingOfLevels(v), t);
+    LevelsMapping(MappingOfLevels(v), t);
     return std::vector<uint8_t>(t, t + 256);
 }
 
@@ -59,7 +59,7 @@ TEST(LevelsMapping, WorkedCases)
     };
     for (const Case &k : cases)
         for (const Probe &p : k.probes)
-            EXPECT_EQ(MapLevel(MappingOfLevels(Values(k.a, k.h, k.g, k.o, k.q)), p.x), p.want)
+            EXPECT_EQ(TableOf(Values(k.a, k.h, k.g, k.o, k.q))[p.x], p.want)
                 << k.a << " " << k.h << " " << k.g << " " << k.o << " " << k.q << " at " << p.x;
     EXPECT_EQ(TableOf(Values(0, 255, 100, 0, 255))[77], 77);
 }
