@@ -14,7 +14,7 @@ STYLE = "DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU"
 FONT = 'FONT 8, "System"'
 
 # Mode buttons: (width, height) in build 4.12 and 4.12X, and their origins.
-MODE_BUTTON = {False: (18, 17), True: (16, 14)}
+MODE_BUTTON = {False: (18, 20), True: (16, 16)}
 MODE_FRAME = (134, 22)          # 920, around the buttons
 MODE_IDS = ((921, 0, 0), (922, 1, 0), (923, 0, 1), (924, 1, 1))
 

@@ -6,6 +6,7 @@
 #include "adjust/curve_dialog.h"
 #include "adjust/button_painter.h"
 #include "adjust/curve_model.h"
+#include "adjust/levels_dialog.h"
 
 namespace {
 
@@ -234,6 +235,78 @@ TEST_F(CurveDialogTest, GreyModeListsBlackAloneAndComposesTheSame)
     EXPECT_EQ(ModeBytes(MODE_GREY), want);
     EXPECT_LT(ModeTable(MODE_GREY)[192], 192);
     EXPECT_EQ(ModeBytes(MODE_COLOUR), ModeBytes(MODE_BW)) << "other modes untouched";
+}
+
+} // namespace
+
+namespace {
+
+struct ControlSpec {
+    int id;
+    const char *cls;
+    const char *text;
+    LONG style;   // bits that must be set
+};
+
+void ExpectTemplate(HWND d, const char *caption, int width, int height, const std::vector<ControlSpec> &controls)
+{
+    EXPECT_EQ(WindowTextUtf8(d), caption);
+    RECT units = {0, 0, width, height}, client;
+    MapDialogRect(d, &units);
+    GetClientRect(d, &client);
+    EXPECT_EQ(client.right, units.right) << caption;
+    EXPECT_EQ(client.bottom, units.bottom) << caption;
+    for (const ControlSpec &c : controls) {
+        HWND item = GetDlgItem(d, c.id);
+        ASSERT_NE(item, nullptr) << caption << " " << c.id;
+        EXPECT_EQ(ClassOf(item), c.cls) << c.id;
+        if (c.text != nullptr) {
+            EXPECT_EQ(WindowTextUtf8(item), c.text) << c.id;
+        }
+        EXPECT_EQ(GetWindowLongA(item, GWL_STYLE) & c.style, c.style) << c.id;
+    }
+    std::vector<std::string> texts;
+    for (HWND child : ChildrenOf(d))
+        texts.push_back(WindowTextUtf8(child));
+    for (const char *label : {"チャンネル(&H)", ":"})
+        EXPECT_NE(std::find(texts.begin(), texts.end(), label), texts.end()) << label;
+}
+
+TEST_F(ToneDialogTest, TemplatesOfTheCurveAndLevelsDialogs)
+{
+    OpenMain(MODE_COLOUR, false);
+    Run(ID_CURVE, ID_CURVE_BOX, [&](HWND d) {
+        ExpectTemplate(d, "カーブ", 187, 174,
+                       {{911, "Static", nullptr, SS_BLACKFRAME}, {912, "ComboBox", nullptr, CBS_DROPDOWNLIST},
+                        {913, "Static", nullptr, SS_BLACKFRAME}, {914, "Static", nullptr, SS_BLACKFRAME},
+                        {915, "ScrollBar", nullptr, SBS_HORZ}, {916, "Edit", nullptr, 0},
+                        {917, "Static", nullptr, 0}, {918, "Static", nullptr, 0},
+                        {IDOK, "Button", "OK(&O)", 0}, {IDCANCEL, "Button", "中止(&C)", 0},
+                        {919, "Button", "プレビュー(&P)", BS_DEFPUSHBUTTON}, {920, "Static", nullptr, SS_BLACKFRAME},
+                        {921, "Button", "", BS_OWNERDRAW}, {922, "Button", "", BS_OWNERDRAW},
+                        {923, "Button", "", BS_OWNERDRAW}, {924, "Button", "", BS_OWNERDRAW}});
+        RECT flip = ChildRect(GetDlgItem(main, ID_FLIP)), mode = ChildRect(GetDlgItem(d, ID_CURVE_SMOOTH_MODE));
+        EXPECT_EQ(mode.right - mode.left, flip.right - flip.left) << "faces drawn at the flip button's size fit";
+        EXPECT_EQ(mode.bottom - mode.top, flip.bottom - flip.top);
+        Press(d, IDCANCEL);
+    });
+    Run(ID_LEVELS, ID_LEVELS_HISTOGRAM, [&](HWND d) {
+        ExpectTemplate(d, "レベル", 191, 173,
+                       {{931, "Static", nullptr, SS_BLACKFRAME}, {932, "ComboBox", nullptr, CBS_DROPDOWNLIST},
+                        {933, "Edit", nullptr, 0}, {934, "Edit", nullptr, 0}, {935, "Edit", nullptr, 0},
+                        {936, "Static", nullptr, 0}, {937, "Edit", nullptr, 0}, {938, "Edit", nullptr, 0},
+                        {939, "Static", nullptr, 0}, {IDOK, "Button", "OK(&O)", 0},
+                        {IDCANCEL, "Button", "中止(&C)", 0}, {940, "Button", "プレビュー(&P)", BS_DEFPUSHBUTTON}});
+        RECT anchor = {0, 0, 1, 60}, ramp = {0, 0, 1, 10};
+        MapDialogRect(d, &anchor);
+        MapDialogRect(d, &ramp);
+        RECT histogram = InDialog(d, 936), output = InDialog(d, 939), outer = InDialog(d, 931);
+        EXPECT_EQ(histogram.bottom - histogram.top, anchor.bottom);
+        EXPECT_EQ(output.bottom - output.top, ramp.bottom);
+        EXPECT_LE(outer.left, histogram.left - 4) << "markers and histogram inside the frame";
+        EXPECT_GE(outer.right, histogram.left + 261);
+        Press(d, IDCANCEL);
+    });
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <string.h>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
