@@ -72,3 +72,23 @@ int SelectedChannel(HWND dialog, int list)
     }
     return index >= 0 && index < 4 ? int(index) : 0;
 }
+
+RECT ControlClientRect(HWND dialog, int control)
+{
+    RECT r = {};
+    HWND item = GetDlgItem(dialog, control);
+    if (item != nullptr) {
+        GetWindowRect(item, &r);
+        MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT *>(&r), 2);
+    }
+    return r;
+}
+
+bool PaintReaches(HWND dialog, const RECT &frame)
+{
+    PAINTSTRUCT ps;
+    BeginPaint(dialog, &ps);
+    RECT painted = ps.rcPaint, common;
+    EndPaint(dialog, &ps);
+    return IntersectRect(&common, &painted, &frame) != 0;
+}

@@ -1,5 +1,6 @@
-// What the curve and levels dialogs draw alike: a channel's colour, and a
-// ramp of that channel's levels from a one-row bitmap.
+// What the curve and levels dialogs share: a channel's colour, a ramp of
+// that channel's levels from a one-row bitmap, the channel list, and where
+// their controls lie.
 #pragma once
 #include <windows.h>
 
@@ -17,3 +18,9 @@ void FillChannelList(HWND dialog, int list, bool colour);
 // The channel of the list's selected text (0 to 3): the name it matches,
 // else the selection index.
 int SelectedChannel(HWND dialog, int list);
+
+// A control's rectangle in its dialog's client coordinates; empty when the
+// dialog lacks it.
+RECT ControlClientRect(HWND dialog, int control);
+// WM_PAINT: validates the update region and tells whether it reached frame.
+bool PaintReaches(HWND dialog, const RECT &frame);

@@ -24,17 +24,6 @@ CurveChannel &Selected()
     return CurveDialog.channels[CurveDialog.selected];
 }
 
-RECT ClientRectOf(HWND dialog, int control)
-{
-    RECT r = {};
-    HWND item = GetDlgItem(dialog, control);
-    if (item != nullptr) {
-        GetWindowRect(item, &r);
-        MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT *>(&r), 2);
-    }
-    return r;
-}
-
 // Every curve's own table, composed into the current mode table.
 void RecomputeTables()
 {
@@ -65,10 +54,10 @@ void Open(HWND dialog)
 {
     OpenAdjustDialog(dialog);
     CurveDialogState &s = CurveDialog;
-    s.modeFrame = ClientRectOf(dialog, ID_CURVE_MODE_FRAME);
-    s.outer = ClientRectOf(dialog, ID_CURVE_OUTER);
-    s.ramp = ClientRectOf(dialog, ID_CURVE_RAMP);
-    RECT box = ClientRectOf(dialog, ID_CURVE_BOX);
+    s.modeFrame = ControlClientRect(dialog, ID_CURVE_MODE_FRAME);
+    s.outer = ControlClientRect(dialog, ID_CURVE_OUTER);
+    s.ramp = ControlClientRect(dialog, ID_CURVE_RAMP);
+    RECT box = ControlClientRect(dialog, ID_CURVE_BOX);
     s.box = {box.left + 1, box.top + 1, box.right - 1, box.bottom - 1};
     ResetChannels();
     s.selected = 0;
@@ -260,16 +249,6 @@ bool Validate(HWND dialog)
 
 const AdjustDialogKind kCurveKind = {&GammaField, 1, ID_CURVE_PREVIEW, GammaChanged, Apply, Cancel, Validate};
 
-void Paint(HWND dialog)
-{
-    PAINTSTRUCT ps;
-    BeginPaint(dialog, &ps);
-    RECT painted = ps.rcPaint, common;
-    EndPaint(dialog, &ps);
-    if (IntersectRect(&common, &painted, &CurveDialog.outer))
-        PaintCurve(dialog);
-}
-
 int MouseX(LPARAM lParam) { return short(LOWORD(lParam)); }
 int MouseY(LPARAM lParam) { return short(HIWORD(lParam)); }
 
@@ -295,7 +274,8 @@ extern "C" INT_PTR CALLBACK Curve(HWND dialog, UINT message, WPARAM wParam, LPAR
         ButtonUp();
         return TRUE;
     case WM_PAINT:
-        Paint(dialog);
+        if (PaintReaches(dialog, CurveDialog.outer))
+            PaintCurve(dialog);
         return TRUE;
     case WM_DRAWITEM:
         DrawAdjustButton(reinterpret_cast<const DRAWITEMSTRUCT *>(lParam));

@@ -30,17 +30,6 @@ RECT *Markers()
     return LevelsDialog.markers[LevelsDialog.selected];
 }
 
-RECT ClientRectOf(HWND dialog, int control)
-{
-    RECT r = {};
-    HWND item = GetDlgItem(dialog, control);
-    if (item != nullptr) {
-        GetWindowRect(item, &r);
-        MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT *>(&r), 2);
-    }
-    return r;
-}
-
 void StartingMarkers(RECT markers[MARK_COUNT])
 {
     markers[MARK_IN_SHADOW] = InputMarker(0);
@@ -82,8 +71,8 @@ void Open(HWND dialog)
 {
     OpenAdjustDialog(dialog);
     LevelsDialogState &s = LevelsDialog;
-    s.outer = ClientRectOf(dialog, ID_LEVELS_OUTER);
-    RECT histogram = ClientRectOf(dialog, ID_LEVELS_HISTOGRAM), ramp = ClientRectOf(dialog, ID_LEVELS_RAMP);
+    s.outer = ControlClientRect(dialog, ID_LEVELS_OUTER);
+    RECT histogram = ControlClientRect(dialog, ID_LEVELS_HISTOGRAM), ramp = ControlClientRect(dialog, ID_LEVELS_RAMP);
     s.x0 = histogram.left;
     s.top = histogram.top;
     s.bottom = histogram.bottom;
@@ -276,7 +265,7 @@ bool Holds(const RECT &r, int x, int y)
 
 void Confine(HWND dialog, int anchor)
 {
-    RECT r = ClientRectOf(dialog, anchor);
+    RECT r = ControlClientRect(dialog, anchor);
     RECT band = {r.left - 3, r.bottom + 1, r.left + 260, r.bottom + 9};
     MapWindowPoints(dialog, nullptr, reinterpret_cast<POINT *>(&band), 2);
     ClipCursor(&band);
@@ -373,16 +362,6 @@ void ButtonUp()
     LevelsDialog.held = MARK_NONE;
 }
 
-void Paint(HWND dialog)
-{
-    PAINTSTRUCT ps;
-    BeginPaint(dialog, &ps);
-    RECT painted = ps.rcPaint, common;
-    EndPaint(dialog, &ps);
-    if (IntersectRect(&common, &painted, &LevelsDialog.outer))
-        DrawLevelsHistogram(dialog);
-}
-
 } // namespace
 
 extern "C" INT_PTR CALLBACK Level(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
@@ -405,7 +384,8 @@ extern "C" INT_PTR CALLBACK Level(HWND dialog, UINT message, WPARAM wParam, LPAR
         ButtonUp();
         return TRUE;
     case WM_PAINT:
-        Paint(dialog);
+        if (PaintReaches(dialog, LevelsDialog.outer))
+            DrawLevelsHistogram(dialog);
         return TRUE;
     }
     return HandleAdjustMessage(dialog, message, wParam, lParam, kLevelsKind) ? TRUE : FALSE;

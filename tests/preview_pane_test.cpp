@@ -448,15 +448,13 @@ protected:
         PaneCallbacks = {CountAreaChange, CountTimerStop, CountTimerStart, AskScanner};
         Hooks = HookCounts();
         ScannerThere = true;
-        Clip = PointerClip();
-        clipPatch.reset(new ImportPatch("user32.dll", "ClipCursor", reinterpret_cast<void *>(RecordClipCursor),
-                                        &OriginalClipCursor));
-        ASSERT_NE(clipPatch->slot, nullptr);
+        clipRecorder.reset(new ClipRecorder);
+        ASSERT_TRUE(clipRecorder->active());
     }
     void TearDown() override
     {
         ClipCursor(nullptr);
-        clipPatch.reset();
+        clipRecorder.reset();
         ReleaseCapture();
         if (window != nullptr)
             DestroyWindow(window);
@@ -499,7 +497,7 @@ protected:
     }
 
     HWND window = nullptr;
-    std::unique_ptr<ImportPatch> clipPatch;
+    std::unique_ptr<ClipRecorder> clipRecorder;
 };
 
 TEST_F(PaneWindow, MeasuresTheControlsAndPlacesSelectionAndMarker)

@@ -21,6 +21,7 @@
 #include "scan/temp_files.h"
 #include "tests/support/import_patch.h"
 #include "tests/support/modal_script.h"
+#include "tests/support/dialog_defaults.h"
 #include "tests/support/simulator.h"
 #include "tests/support/window_probe.h"
 #include "ui/main_dialog.h"
@@ -37,20 +38,18 @@ protected:
         ResetToneState();
         ResetPixelTypeList();
         Job = JobFlags();
-        ScanSettings = Defaults();
+        ScanSettings = DialogTestSettings();
         owner = CreateWindowA("STATIC", "application", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
                               nullptr, nullptr);
         SourceState = 5;
         ASSERT_TRUE(IdentifySimulatedScanner(sim));
-        Clip = PointerClip();
-        clipPatch.reset(new ImportPatch("user32.dll", "ClipCursor", reinterpret_cast<void *>(RecordClipCursor),
-                                        &OriginalClipCursor));
-        ASSERT_NE(clipPatch->slot, nullptr);
+        clipRecorder.reset(new ClipRecorder);
+        ASSERT_TRUE(clipRecorder->active());
     }
     void TearDown() override
     {
         ClipCursor(nullptr);
-        clipPatch.reset();
+        clipRecorder.reset();
         if (main != nullptr)
             DestroyWindow(main);
         DestroyWindow(owner);
@@ -59,28 +58,6 @@ protected:
         AspiUnload();
         WriteProfileStringA("intl", "sDecimal", nullptr);
         ResetToneState();
-    }
-    static ScanSettingsRecord Defaults()
-    {
-        ScanSettingsRecord s = {};
-        s.Mode = MODE_COLOUR;
-        s.Resolution = 300;
-        s.XScaling = s.YScaling = 100;
-        s.PrescanLength = 1100;
-        s.Automatic = 1;
-        s.Left = s.Top = 100;
-        s.Right = s.Bottom = 500;
-        s.Width = s.Length = 400;
-        s.Brightness = 128;
-        DeriveEffectiveResolutions(s);
-        return s;
-    }
-    static void RemovePreviewFiles()
-    {
-        char path[MAX_PATH];
-        for (const char *name : {"QS71B0.TMP", "QS52D0.TMP", "QSZOOM.TMP"})
-            if (TempFilePath(name, path, sizeof path))
-                DeleteFileA(path);
     }
     // The main dialog in a mode, with a prescan in its pane.
     void OpenMain(int mode = MODE_COLOUR, bool prescan = true)
@@ -119,7 +96,7 @@ protected:
     }
 
     HWND owner = nullptr, main = nullptr;
-    std::unique_ptr<ImportPatch> clipPatch;
+    std::unique_ptr<ClipRecorder> clipRecorder;
     Simulator sim;
     MessageBoxCapture boxes;
 };

@@ -77,3 +77,13 @@ inline bool ConfinedTo(const RECT &r)
 {
     return Clip.confined && EqualRect(&Clip.rect, &r);
 }
+
+// Records the confinement the code asks for while alive.
+struct ClipRecorder {
+    ClipRecorder() : patch("user32.dll", "ClipCursor", reinterpret_cast<void *>(RecordClipCursor), &OriginalClipCursor)
+    {
+        Clip = PointerClip();
+    }
+    bool active() const { return patch.slot != nullptr; }
+    ImportPatch patch;
+};

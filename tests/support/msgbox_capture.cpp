@@ -1,4 +1,5 @@
 #include "tests/support/msgbox_capture.h"
+#include "tools/acquire/box_shape.h"
 #include <windows.h>
 
 namespace {
@@ -34,26 +35,11 @@ bool IsDialogWindow(HWND window)
     return lstrcmpA(cls, "#32770") == 0;
 }
 
-// A box holds nothing but texts, an icon and buttons; a dialog with an OK
-// button and fields of its own (the adjustment dialogs) is left to its test.
-BOOL CALLBACK FindField(HWND child, LPARAM param)
-{
-    char cls[32] = "";
-    GetClassNameA(child, cls, sizeof cls);
-    if (lstrcmpiA(cls, "Static") != 0 && lstrcmpiA(cls, "Button") != 0) {
-        *reinterpret_cast<bool *>(param) = true;
-        return FALSE;
-    }
-    return TRUE;
-}
-
+// A dialog with an OK button and fields of its own (the adjustment dialogs)
+// is left to its test.
 bool IsMessageBox(HWND window)
 {
-    if (!IsDialogWindow(window) || GetDlgItem(window, IDOK) == nullptr)
-        return false;
-    bool field = false;
-    EnumChildWindows(window, FindField, reinterpret_cast<LPARAM>(&field));
-    return !field;
+    return IsDialogWindow(window) && GetDlgItem(window, IDOK) != nullptr && HoldsOnlyTextsAndButtons(window);
 }
 
 LRESULT CALLBACK CbtProc(int code, WPARAM wParam, LPARAM lParam)

@@ -1,4 +1,5 @@
 #include "acquire/msgbox_hook.h"
+#include "acquire/box_shape.h"
 #include <windows.h>
 #include <string.h>
 #include "acquire/options.h"
@@ -129,26 +130,9 @@ void SchedulePress(HWND box)
     }
 }
 
-// A box holds only texts, an icon and buttons; the source's own dialogs
-// (whose labels share the box's text id) have fields and lists too.
-BOOL CALLBACK FindField(HWND child, LPARAM found)
-{
-    char cls[32] = "";
-    GetClassNameA(child, cls, sizeof cls);
-    if (lstrcmpiA(cls, "Static") != 0 && lstrcmpiA(cls, "Button") != 0) {
-        *reinterpret_cast<bool *>(found) = true;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 bool IsMessageBox(HWND window)
 {
-    if (GetDlgItem(window, kMessageBoxTextId) == nullptr)
-        return false;
-    bool field = false;
-    EnumChildWindows(window, FindField, reinterpret_cast<LPARAM>(&field));
-    return !field;
+    return GetDlgItem(window, kMessageBoxTextId) != nullptr && HoldsOnlyTextsAndButtons(window);
 }
 
 void Inspect(HWND window)
