@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include "acquire/msgbox_hook.h"
 #include "acquire/report.h"
 
 namespace {
@@ -66,20 +67,21 @@ bool EachStep(const char *script, Visit visit, const char **bad = nullptr)
     return true;
 }
 
-// The dialog a person would be looking at: the thread's visible dialog
-// that takes input, so a modal dialog rather than the one it disabled.
+// A dialog a person can work in: shown, enabled (a modal dialog disables
+// its owner) and holding a field, list or scroll bar, which no message box has.
 BOOL CALLBACK FindDialog(HWND window, LPARAM found)
 {
     char name[16] = "";
     GetClassNameA(window, name, sizeof name);
-    if (IsWindowVisible(window) && IsWindowEnabled(window) && strcmp(name, "#32770") == 0) {
+    if (IsWindowVisible(window) && IsWindowEnabled(window) && strcmp(name, "#32770") == 0 &&
+        DialogHasFields(window)) {
         *reinterpret_cast<HWND *>(found) = window;
         return FALSE;
     }
     return TRUE;
 }
 
-HWND CurrentDialog()
+HWND UsableDialog()
 {
     HWND dialog = nullptr;
     EnumThreadWindows(GetCurrentThreadId(), FindDialog, reinterpret_cast<LPARAM>(&dialog));
@@ -126,41 +128,44 @@ void Perform(HWND dialog, HWND control, const Step &step)
     }
 }
 
-// The steps run one per tick of a thread timer, so that a click that opens
-// a modal dialog does not stop them: the dialog's own loop runs the timer,
-// and the steps after the click act on it until one of them closes it.
-struct Player {
-    const char *next;       // the step to play
-    bool busy;              // a step that is not a click is running
+// The steps run from a thread timer, one a tick, each in the dialog a
+// person could work in at that moment. A click that opens a modal dialog
+// returns only when that dialog ends; meanwhile the dialog's own loop runs
+// the timer, and the next steps go to it. While a step is still at work in
+// a dialog (or a message box it raised is up), nothing more is done there.
+struct Runner {
+    const char *next;
+    HWND busy[8];
+    int depth;
+    bool done, failed;
 } Play;
 
-// About ten seconds without a step taken end the play.
-enum { TICK_MS = 30, IDLE_LIMIT_TICKS = 700 };
-
-void CALLBACK PlayStep(HWND, UINT, UINT_PTR, DWORD)
+void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
 {
-    if (Play.busy || *Play.next == 0)
+    if (Play.done)
         return;
-    HWND dialog = CurrentDialog();
-    if (dialog == nullptr)
+    HWND dialog = UsableDialog();
+    if (dialog == nullptr || (Play.depth > 0 && Play.busy[Play.depth - 1] == dialog))
         return;
+    if (*Play.next == 0 || Play.depth == int(sizeof Play.busy / sizeof Play.busy[0])) {
+        Play.done = Play.depth == 0;
+        return;
+    }
     const char *at = Play.next;
     size_t length = strcspn(at, ";");
-    Step step;
-    ParseStep(at, length, &step);
-    // Another window may have the input for a while (the progress box of a
-    // prescan runs this timer too): the step waits for a dialog that has
-    // its control.
-    HWND control = GetDlgItem(dialog, step.control);
-    if (control == nullptr)
+    Step step = {};
+    HWND control = ParseStep(at, length, &step) ? GetDlgItem(dialog, step.control) : nullptr;
+    if (control == nullptr) {
+        Report("error: --dialog: no such control for \"%.*s\"", int(length), at);
+        Play.done = Play.failed = true;
         return;
+    }
     Play.next = at + length + (at[length] == ';' ? 1 : 0);
     Report("dialog: %.*s", int(length), at);
-    // A click may open a modal dialog whose loop plays the next steps.
-    bool click = strcmp(step.verb, "click") == 0;
-    Play.busy = !click;
+    Play.busy[Play.depth++] = dialog;
     Perform(dialog, control, step);
-    Play.busy = false;
+    Pump();
+    Play.depth--;
 }
 
 } // namespace
@@ -168,26 +173,25 @@ void CALLBACK PlayStep(HWND, UINT, UINT_PTR, DWORD)
 int RunDialogScript(const char *script)
 {
     Pump();
-    if (CurrentDialog() == nullptr) {
+    if (UsableDialog() == nullptr) {
         Report("error: --dialog: the source shows no dialog");
         return 1;
     }
+    // Every step must parse before any is played.
     const char *bad = script;
     if (!EachStep(script, [](const Step &, const char *, size_t) { return true; }, &bad)) {
         Report("error: --dialog: bad step \"%.*s\"", int(strcspn(bad, ";")), bad);
         return 1;
     }
-    Play = {script, false};
-    UINT_PTR timer = SetTimer(nullptr, 0, TICK_MS, PlayStep);
-    for (int idle = 0; *Play.next != 0 && idle < IDLE_LIMIT_TICKS; idle++) {
-        Pump();
-        Sleep(TICK_MS / 2);
+    Play = Runner();
+    Play.next = script;
+    UINT_PTR timer = SetTimer(nullptr, 0, 20, Tick);
+    MSG msg;
+    while (!Play.done && GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
     }
     KillTimer(nullptr, timer);
     Pump();
-    if (*Play.next != 0) {
-        Report("error: --dialog: no such control for \"%.*s\"", int(strcspn(Play.next, ";")), Play.next);
-        return 1;
-    }
-    return 0;
+    return Play.failed ? 1 : 0;
 }

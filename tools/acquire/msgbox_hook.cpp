@@ -7,8 +7,8 @@
 
 namespace {
 
-// The static control that holds a message box's text has this id; ordinary
-// dialogs do not use it.
+// The static control that holds a message box's text has this id (dialogs'
+// own labels may have it too).
 const int kMessageBoxTextId = 0xFFFF;
 
 HHOOK Hook = nullptr;
@@ -130,9 +130,10 @@ void SchedulePress(HWND box)
     }
 }
 
+// Dialogs label their fields with static texts of the same id as a box's text.
 bool IsMessageBox(HWND window)
 {
-    return GetDlgItem(window, kMessageBoxTextId) != nullptr && HoldsOnlyTextsAndButtons(window);
+    return !DialogHasFields(window) && GetDlgItem(window, kMessageBoxTextId) != nullptr;
 }
 
 void Inspect(HWND window)
@@ -165,6 +166,11 @@ bool MsgBoxHookInstall(int answer)
     Answer = answer;
     Hook = SetWindowsHookExA(WH_CBT, CbtProc, nullptr, GetCurrentThreadId());
     return Hook != nullptr;
+}
+
+bool DialogHasFields(HWND dialog)
+{
+    return !HoldsOnlyTextsAndButtons(dialog);
 }
 
 void MsgBoxHookRemove()

@@ -5,7 +5,11 @@
 // that reports an error never leaves the tool waiting for a click. Other
 // dialogs are reported once as "dialog: caption=...".
 #pragma once
+#include <windows.h>
 
 // answer: AnswerButton of options.h (ANSWER_NONE only reports).
 bool MsgBoxHookInstall(int answer);
 void MsgBoxHookRemove();
+
+// A dialog with a field, list or scroll bar: something a message box lacks.
+bool DialogHasFields(HWND dialog);

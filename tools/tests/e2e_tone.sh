@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# A user's tone adjustments through the source's own dialog, played by the
-# acquisition tool: a prescan, the tone curve with its middle dragged up,
-# the levels with an input shadow and an output highlight typed, then the
-# scan button. The scanner must receive the tables the dialogs composed, the
-# map file must hold the same tables, and the image the application receives
-# must equal, pixel for pixel, the chart rendered through them.
+# A new user's colour scan adjusted with the tone dialogs, played by the
+# acquisition tool at the source's dialog: a prescan, an area dragged, then
+# brightness and contrast, colour balance and hue and saturation, each
+# previewed and confirmed, and the scan button. The image the application
+# receives must equal, pixel for pixel, the chart through the tables the
+# scanner received and the stored hue values; the map file must hold those
+# tables and values; and a new process scanning without the dialog must
+# receive the same image.
 #
 #   e2e_tone.sh BUILD_DIR NAME
 #
@@ -15,60 +17,64 @@ build=$(cd "$1" && pwd)
 name=$2
 . "$here/e2e_common.sh"
 work=$(mktemp -d "$build/e2e-tone-$name.XXXXXX")
-map=
-for d in "$prefix"/users/*/Temp; do
-  case $d in */Public/*) continue ;; esac
-  [ -d "$d" ] && { map="$d/QSMAPX.MAP"; break; }
-done
-[ -n "$map" ] || fail "no temporary directory in the prefix"
-# The settings and the tone state go back as they were.
-for f in "$ini" "$map"; do
-  if [ -e "$f" ]; then cp -p "$f" "$work/kept-$(basename "$f")"; fi
-done
-restore() {
-  for f in "$ini" "$map"; do
-    if [ -e "$work/kept-$(basename "$f")" ]; then cp -p "$work/kept-$(basename "$f")" "$f"; else rm -f "$f"; fi
-  done
-  rm -rf "$work"
+map_dir=$(temp_dir)
+[ -n "$map_dir" ] || fail "no temporary directory in the prefix"
+map="$map_dir/QSMAPX.MAP"
+# The settings and map files go back as they were.
+keep "$ini" ini
+keep "$map" map
+trap 'restore "$ini" ini; restore "$map" map; rm -rf "$work"' EXIT
+rm -f "$ini" "$map"
+
+# hexbytes FILE OFFSET COUNT: the bytes as upper-case hex, one blank apart.
+hexbytes() {
+  od -An -v -tx1 -j "$2" -N "$3" "$1" | tr -s ' \n' '  ' | sed 's/^ //; s/ $//' | tr 'a-f' 'A-F'
 }
-trap restore EXIT
-rm -f "$map"
+identity=$(for i in $(seq 0 255); do printf '%02X ' "$i"; done)
+identity=${identity% }
 
-# A new user's colour scan at 100 dpi of the chart's top, with its grey
-# ramps and colour patches; no tone state yet.
-{
-  printf '[%s]\r\n' "$product"
-  printf '%s\r\n' "I/O ADDR=25" "Mode=0" "Resolution=100" "Scaling=0" "X-Scaling=100" \
-    "Y-Scaling=100" "Transparency=0" "Speed=0" "Filter=0" "Dither=0" "Unit=0" \
-    "Prescan Length=1100" "Automatic=1" "Flip=0" "Invert=0" "Top=20" "Bottom=220" \
-    "Left=20" "Right=800" "Width=780" "Length=200" "Model=0"
-} >"$ini"
+# 704 resolution, 791 prescan, 796 the pane; 740 brightness and contrast
+# (902, 904, preview 905), 743 colour balance (955 cyan-red, 953 highlights,
+# 959 yellow-blue, preview 960), 744 hue and saturation (972, 974, preview
+# 996); 1 OK of each; 790 scan.
+steps="type:704:150;click:791;drag:796:20,30,60,50"
+steps+=";click:740;type:902:37;type:904:-12;click:905;click:1"
+steps+=";click:743;type:955:30;click:953;type:959:-40;click:960;click:1"
+steps+=";click:744;type:972:60;type:974:20;click:996;click:1;click:790"
+log="$work/requests.log" out="$work/dialog.bmp"
+acquire dialog "$log" --showui 1 --dialog "$steps" --xfer native --out "$out"
+for opened in "ブライト／コントラスト" "色バランス" "色相／彩度"; do
+  grep -q "dialog: caption=\"$opened\"" "$work/dialog.log" || fail "the dialog $opened did not open"
+done
+[ "$(value "$ini" Mode)" = 0 ] || fail "the dialog saved mode $(value "$ini" Mode), not colour"
 
-# 791 prescan; 741 the curve dialog, 913 its graph, 1 OK; 742 the levels
-# dialog, 933 input shadow, 938 output highlight; 790 scan.
-steps="click:791;click:741;drag:913:50,50,50,25;click:1;click:742;type:933:30;type:938:230;click:1;click:790"
-log="$work/requests.log" out="$work/tone.bmp"
-acquire tone "$log" --showui 1 --dialog "$steps" --xfer native --out "$out"
-
-# The tables the scanner received: the payload of the last SEND.
-sent=$(grep ' cdb=2A ' "$log" | tail -1 | sed 's/.* out=//' | tr -d '\r\n')
-[ ${#sent} = 2048 ] || fail "the scanner received no tone table of 1024 bytes"
-[ -e "$map" ] || fail "the scan button wrote no map file"
-stored=$(head -c 1024 "$map" | od -An -v -tx1 | tr -d ' \n' | tr a-f A-F)
-[ "$stored" = "$sent" ] || fail "the map file's colour tables differ from what the scanner received"
-identity=$(for i in 0 1 2 3; do for v in $(seq 0 255); do printf '%02X' "$v"; done; done)
-[ "$sent" != "$identity" ] || fail "the adjustments left the identity"
-# Byte v of a table as a number.
-entry() { echo $((16#${sent:$(( ($1 * 256 + $2) * 2 )):2})); }
-[ "$(entry 3 77)" = "$(entry 2 77)" ] && [ "$(entry 3 200)" = "$(entry 2 200)" ] ||
-  fail "table 3 is not a copy of table 2"
-for t in 0 1 2; do
-  [ "$(entry $t 10)" = 0 ] || fail "table $t: input 10 gives $(entry $t 10), below the input shadow of 30"
-  [ "$(entry $t 128)" -gt 140 ] || fail "table $t: input 128 gives $(entry $t 128): the curve's middle did not rise"
-  for v in $(seq 0 255); do
-    [ "$(entry $t "$v")" -le 230 ] || fail "table $t: input $v gives $(entry $t "$v"), above the output highlight 230"
-  done
+# The record: the master entry adds hue 60 and saturation 20 to what was
+# stored. Automatic tone, a new user's default, stores saturation 15 in every
+# entry when it runs over the prescan; the dialog's first repaint, without a
+# prescan to look at, may already have ended it.
+record=$(hexbytes "$map" 3072 42)
+case $record in
+  "3C 00 14 00 00 00$(printf ' 00%.0s' $(seq 36))") saturation=20 ;;
+  "3C 00 23 00 00 00$(printf ' 00 00 0F 00 00 00%.0s' $(seq 6))") saturation=35 ;;
+  *) fail "the map file's hue record is $record" ;;
+esac
+same_as_chart dialog "$log" colour 150 "$out" 150 "60,$saturation,0"
+sent=$(sed -n 's/^tone-sent: //p' <<<"$window")
+colour=$(hexbytes "$map" 0 1024)
+case " $sent " in
+  *" $colour "*) ;;
+  *) fail "the map file's colour tables are not those the scanner received" ;;
+esac
+[ "$(hexbytes "$map" 0 256)" != "$identity" ] || fail "the red table is still the identity"
+[ "$(hexbytes "$map" 768 256)" = "$(hexbytes "$map" 512 256)" ] || fail "table 3 is not the blue table"
+for offset in $(seq 1024 256 2816); do
+  [ "$(hexbytes "$map" "$offset" 256)" = "$identity" ] || fail "the grey or black and white tables changed"
 done
 
-same_as_chart tone "$log" colour 100 "$out"
-echo "ok: the curve and levels of $name reach the scanner, the map file and the image"
+# The next scan, in a new process and without the dialog, takes the user's
+# saved settings, tables and hue values.
+log2="$work/again.log" out2="$work/again.bmp"
+acquire again "$log2" --showui 0 --xfer native --out "$out2"
+diff=$(compare -metric AE "$out2" "$out" null: 2>&1) || fail "the scan without the dialog differs: $diff pixels"
+same_as_chart again "$log2" colour 150 "$out2" 150 "60,$saturation,0"
+echo "ok: $name delivers the tone the user set, with the dialog and without it"
