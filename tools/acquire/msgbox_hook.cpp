@@ -35,10 +35,11 @@ bool IsDialog(HWND window)
     return GetClassNameA(window, cls, sizeof cls) > 0 && strcmp(cls, "#32770") == 0;
 }
 
+// A disabled default button (the diagnostic dialog's) cannot answer.
 BOOL CALLBACK FindDefault(HWND child, LPARAM found)
 {
     LONG style = GetWindowLongA(child, GWL_STYLE);
-    if ((style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) {
+    if ((style & BS_TYPEMASK) == BS_DEFPUSHBUTTON && IsWindowEnabled(child)) {
         *reinterpret_cast<int *>(found) = GetDlgCtrlID(child);
         return FALSE;
     }
