@@ -131,10 +131,12 @@ void SchedulePress(HWND box)
     }
 }
 
+bool DialogsPlayed;
+
 // Dialogs label their fields with static texts of the same id as a box's text.
 bool IsMessageBox(HWND window)
 {
-    return !DialogHasFields(window) && GetDlgItem(window, kMessageBoxTextId) != nullptr;
+    return (!DialogsPlayed || !DialogHasFields(window)) && GetDlgItem(window, kMessageBoxTextId) != nullptr;
 }
 
 void Inspect(HWND window)
@@ -162,9 +164,10 @@ LRESULT CALLBACK CbtProc(int code, WPARAM wParam, LPARAM lParam)
 
 } // namespace
 
-bool MsgBoxHookInstall(int answer)
+bool MsgBoxHookInstall(int answer, bool dialogsPlayed)
 {
     Answer = answer;
+    DialogsPlayed = dialogsPlayed;
     Hook = SetWindowsHookExA(WH_CBT, CbtProc, nullptr, GetCurrentThreadId());
     return Hook != nullptr;
 }
