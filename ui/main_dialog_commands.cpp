@@ -23,8 +23,9 @@ enum { MSG_FEEDER_STATE = 111, MSG_NO_TRANSPARENCY = 114, MSG_AREA_TOO_SMALL = 1
 
 const DLGPROC kDiagnosticProcedure = Diagnostic;
 const int kAdjustmentDialogs[] = {900, 910, 930, 950, 970};
-// The adjustment dialogs are not built in yet.
-const DLGPROC kAdjustmentProcedures[] = {nullptr, nullptr, nullptr, nullptr, nullptr};
+// Brightness and contrast, curve, levels, colour balance, hue and
+// saturation.
+const DLGPROC kAdjustmentProcedures[] = {BrigCont, Curve, Level, Balance, HueSat};
 
 int SelectedData(HWND dialog, int control)
 {

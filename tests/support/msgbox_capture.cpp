@@ -1,4 +1,5 @@
 #include "tests/support/msgbox_capture.h"
+#include "tools/acquire/box_shape.h"
 #include <windows.h>
 
 namespace {
@@ -35,24 +36,6 @@ bool IsDialogWindow(HWND window)
     return lstrcmpA(cls, "#32770") == 0;
 }
 
-BOOL CALLBACK NoteOtherControl(HWND child, LPARAM param)
-{
-    char cls[32] = "";
-    GetClassNameA(child, cls, sizeof cls);
-    if (lstrcmpiA(cls, "Static") != 0 && lstrcmpiA(cls, "Button") != 0)
-        *reinterpret_cast<bool *>(param) = true;
-    return TRUE;
-}
-
-// A message box holds nothing but its texts, its icon and its buttons; the
-// source's own dialogs have lists, edits or frames besides.
-bool IsMessageBox(HWND window)
-{
-    bool other = false;
-    EnumChildWindows(window, NoteOtherControl, reinterpret_cast<LPARAM>(&other));
-    return !other;
-}
-
 void CaptureAndAnswer(HWND box)
 {
     CapturedBox captured;
@@ -66,7 +49,7 @@ LRESULT CALLBACK CbtProc(int code, WPARAM wParam, LPARAM lParam)
 {
     HWND window = reinterpret_cast<HWND>(wParam);
     if (code == HCBT_ACTIVATE && IsDialogWindow(window) && GetDlgItem(window, IDOK) != nullptr) {
-        if (IsMessageBox(window))
+        if (HoldsOnlyTextsAndButtons(window))
             CaptureAndAnswer(window);
         else if (!DialogsLeftToTest)   // a dialog the test does not drive changes nothing
             PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
