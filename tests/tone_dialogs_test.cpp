@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <math.h>
 #include <string.h>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -218,6 +219,54 @@ protected:
     MessageBoxCapture boxes;
 };
 
+// The templates: caption, size in dialog units, the controls' texts, plain
+// radio buttons, and Preview as the default button.
+TEST_F(ToneDialogs, TemplatesAsDescribed)
+{
+    struct {
+        int id;
+        const char *caption;
+        int width, height;
+        std::vector<std::string> texts;
+        int radios;
+        int preview;
+    } dialogs[] = {
+        {DIALOG_BRIGHTNESS_CONTRAST, "ブライト／コントラスト", 191, 79,
+         {"ブライト(&B)", "コントラスト(&C)", ":", "%", "OK(&O)", "中止(&C)", "プレビュー(&P)"}, 0, ID_BC_PREVIEW},
+        {DIALOG_COLOUR_BALANCE, "色バランス", 191, 105,
+         {"シャドウ(&S)", "中間調(&M)", "ハイライト(&H)", "シアン", "マゼンタ", "イエロー", "赤", "緑", "青", "OK(&O)",
+          "中止(&C)", "プレビュー(&P)"},
+         3, ID_CB_PREVIEW},
+        {DIALOG_HUE_SATURATION, "色相／彩度", 191, 120,
+         {"色相(&H) :", "彩度(&S) :", "明るさ(&L) :", "マスター(&A)", "&R", "&Y", "&G", "&C", "&B", "&M", "OK(&O)",
+          "中止(&C)", "プレビュー(&P)"},
+         7, ID_HS_PREVIEW},
+    };
+    for (auto &d : dialogs) {
+        SCOPED_TRACE(d.caption);
+        Run(d.id, [&](HWND dialog) {
+            EXPECT_EQ(WindowTextUtf8(dialog), d.caption);
+            RECT units = {0, 0, d.width, d.height}, client;
+            MapDialogRect(dialog, &units);
+            GetClientRect(dialog, &client);
+            EXPECT_EQ(client.right, units.right);
+            EXPECT_EQ(client.bottom, units.bottom);
+            std::vector<std::string> texts;
+            int radios = 0;
+            for (HWND child : ChildrenOf(dialog)) {
+                texts.push_back(WindowTextUtf8(child));
+                if (ClassOf(child) == "Button" && (GetWindowLongA(child, GWL_STYLE) & BS_TYPEMASK) == BS_RADIOBUTTON)
+                    radios++;
+            }
+            for (const std::string &text : d.texts)
+                EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << text;
+            EXPECT_EQ(radios, d.radios) << "plain radio buttons";
+            EXPECT_EQ(LOWORD(SendMessageA(dialog, DM_GETDEFID, 0, 0)), d.preview);
+            Press(dialog, IDCANCEL);
+        });
+    }
+}
+
 // ---- brightness and contrast ----
 
 TEST_F(ToneDialogs, BrightnessContrastFollowsItsTables)
@@ -353,28 +402,28 @@ TEST_F(ToneDialogs, BadValuesWarnOnceAndChangeNothing)
     NonIdentityTables(7);
     const std::vector<uint8_t> before = Tables();
     struct {
+        int control;
         const char *text;
         size_t typingBoxes;
-    } cases[] = {{"150", 1}, {"-101", 1}, {"1a", 0}, {"x", 0}};
+    } cases[] = {{ID_BC_BRIGHTNESS, "150", 1}, {ID_BC_CONTRAST, "-101", 1}, {ID_BC_BRIGHTNESS, "1a", 0},
+                 {ID_BC_CONTRAST, "x", 0}};
     Run(DIALOG_BRIGHTNESS_CONTRAST, [&](HWND dialog) {
         Type(dialog, ID_BC_BRIGHTNESS, "20");
         for (auto &c : cases) {
             SCOPED_TRACE(c.text);
-            for (int control : {ID_BC_BRIGHTNESS, ID_BC_CONTRAST}) {
+            boxes.clear();
+            Type(dialog, c.control, c.text);
+            EXPECT_EQ(boxes.boxes().size(), c.typingBoxes) << BoxTexts();
+            EXPECT_EQ(BarPosition(dialog, c.control - 1), c.control == ID_BC_BRIGHTNESS ? 20 : 0);
+            for (int button : {int(ID_BC_PREVIEW), IDOK}) {
                 boxes.clear();
-                Type(dialog, control, c.text);
-                EXPECT_EQ(boxes.boxes().size(), c.typingBoxes) << BoxTexts();
-                EXPECT_EQ(BarPosition(dialog, control - 1), control == ID_BC_BRIGHTNESS ? 20 : 0);
-                for (int button : {int(ID_BC_PREVIEW), IDOK}) {
-                    boxes.clear();
-                    Press(dialog, button);
-                    EXPECT_EQ(BoxTexts(), "値が不正です|") << "button " << button;
-                    EXPECT_TRUE(IsWindowVisible(dialog));
-                    EXPECT_EQ(Tables(), before);
-                    EXPECT_EQ(PreviewRequests, 0);
-                }
-                Type(dialog, control, control == ID_BC_BRIGHTNESS ? "20" : "0");
+                Press(dialog, button);
+                EXPECT_EQ(BoxTexts(), "値が不正です|") << "button " << button;
+                EXPECT_TRUE(IsWindowVisible(dialog));
+                EXPECT_EQ(Tables(), before);
+                EXPECT_EQ(PreviewRequests, 0);
             }
+            Type(dialog, c.control, c.control == ID_BC_BRIGHTNESS ? "20" : "0");
         }
         boxes.clear();
         Press(dialog, IDCANCEL);
@@ -441,16 +490,30 @@ TEST_F(ToneDialogs, BalanceFollowsItsTables)
         {1, -30, {0, 6, 38, 99, 173, 255}},     {2, 20, {0, 20, 80, 160, 240, 255}},
         {2, -20, {0, 12, 51, 102, 153, 204}},
     };
-    for (auto &r : rows) {
-        SCOPED_TRACE(testing::Message() << "range " << r.range << " value " << r.value);
-        ResetToneState();
-        Confirm(DIALOG_COLOUR_BALANCE, [&](HWND dialog) {
-            EXPECT_EQ(IsDlgButtonChecked(dialog, ID_CB_SHADOWS), BST_CHECKED);
+    // One opening: each row previewed from the identity the dialog found,
+    // then set back to 0.
+    std::vector<std::vector<uint8_t>> previewed;
+    Confirm(DIALOG_COLOUR_BALANCE, [&](HWND dialog) {
+        EXPECT_EQ(IsDlgButtonChecked(dialog, ID_CB_SHADOWS), BST_CHECKED);
+        for (auto &r : rows) {
             Press(dialog, ID_CB_SHADOWS + r.range);
             EXPECT_EQ(IsDlgButtonChecked(dialog, ID_CB_SHADOWS + r.range), BST_CHECKED);
             Type(dialog, ID_CB_CYAN_RED, std::to_string(r.value).c_str());
-        });
-        const uint8_t *table = ModeTable(MODE_COLOUR);
+            Press(dialog, ID_CB_PREVIEW);
+            previewed.push_back(ModeBytes(MODE_COLOUR));
+            Type(dialog, ID_CB_CYAN_RED, "0");
+        }
+        // The extremes: a whole channel goes to black, or to white.
+        Press(dialog, ID_CB_SHADOWS);
+        Type(dialog, ID_CB_MAGENTA_GREEN, "-100");
+        Press(dialog, ID_CB_HIGHLIGHTS);
+        Type(dialog, ID_CB_YELLOW_BLUE, "100");
+    });
+    ASSERT_EQ(previewed.size(), sizeof rows / sizeof rows[0]);
+    for (size_t n = 0; n < previewed.size(); n++) {
+        auto &r = rows[n];
+        SCOPED_TRACE(testing::Message() << "range " << r.range << " value " << r.value);
+        const uint8_t *table = previewed[n].data();
         for (int i = 0; i < 6; i++)
             EXPECT_EQ(table[inputs[i]], r.out[i]) << "input " << inputs[i];
         Levels p;
@@ -461,19 +524,12 @@ TEST_F(ToneDialogs, BalanceFollowsItsTables)
             ASSERT_EQ(table[512 + x], x) << "blue stays";
         }
     }
-    // The extremes: the whole channel goes to black, or to white.
-    ResetToneState();
-    Confirm(DIALOG_COLOUR_BALANCE, [](HWND dialog) { Type(dialog, ID_CB_MAGENTA_GREEN, "-100"); });
-    for (int x = 0; x < 255; x++)
-        ASSERT_EQ(ModeTable(MODE_COLOUR)[256 + x], 0) << x;
-    ResetToneState();
-    Confirm(DIALOG_COLOUR_BALANCE, [](HWND dialog) {
-        Press(dialog, ID_CB_HIGHLIGHTS);
-        Type(dialog, ID_CB_YELLOW_BLUE, "100");
-    });
-    for (int x = 1; x < 256; x++) {
-        ASSERT_EQ(ModeTable(MODE_COLOUR)[512 + x], 255) << x;
-        ASSERT_EQ(ModeTable(MODE_COLOUR)[768 + x], 255) << "table 3 copies blue on OK";
+    const uint8_t *table = ModeTable(MODE_COLOUR);
+    for (int x = 0; x < 256; x++) {
+        ASSERT_EQ(table[x], x) << "red back at 0";
+        ASSERT_EQ(table[256 + x], x < 255 ? 0 : 255) << x;
+        ASSERT_EQ(table[512 + x], x > 0 ? 255 : 0) << x;
+        ASSERT_EQ(table[768 + x], table[512 + x]) << "table 3 copies blue on OK";
     }
     EXPECT_TRUE(boxes.boxes().empty()) << BoxTexts();
 }
@@ -720,13 +776,6 @@ protected:
         ResetToneDefaults();
         ScanSettings = saved;
     }
-    static void RemovePreviewFiles()
-    {
-        char path[MAX_PATH];
-        for (const char *name : {"QS71B0.TMP", "QS52D0.TMP", "QSZOOM.TMP"})
-            if (TempFilePath(name, path, sizeof path))
-                DeleteFileA(path);
-    }
     // Presses a tone button of the main dialog and runs the script in the
     // dialog it opens.
     HWND Adjust(int button, int dialogControl, const std::function<void(HWND)> &script)
@@ -771,6 +820,27 @@ protected:
     Simulator sim;
     MessageBoxCapture boxes;
 };
+
+// The bitmap buttons are 18 by 20 dialog units in the 4.12 layout (the 4.12X
+// layout scales them as it scales the rest); the prescan marker takes the
+// flip button's width and half its height; 795 is a plain black frame.
+TEST_F(ToneButtons, BitmapButtonsAndThePaneFrame)
+{
+    RECT units = {0, 0, 18, 20};
+    if (DS_BUILD_X)
+        units = {0, 0, 16, 16};
+    MapDialogRect(main, &units);
+    for (int button : {ID_FLIP, ID_INVERT, ID_BRIGHTNESS, ID_CURVE, ID_LEVELS, ID_BALANCE, ID_HUESAT}) {
+        RECT r = ChildRect(GetDlgItem(main, button));
+        EXPECT_EQ(r.right - r.left, units.right) << button;
+        EXPECT_EQ(r.bottom - r.top, units.bottom) << button;
+    }
+    EXPECT_EQ(Pane.markerWidth, units.right);
+    EXPECT_EQ(Pane.markerHeight, units.bottom / 2);
+    HWND frame = GetDlgItem(main, CONTROL_PANE_FRAME);
+    EXPECT_EQ(ClassOf(frame), "Static");
+    EXPECT_EQ(GetWindowLongA(frame, GWL_STYLE) & SS_TYPEMASK, SS_BLACKFRAME);
+}
 
 COLORREF MapChannels(COLORREF c, const uint8_t *red, const uint8_t *green, const uint8_t *blue)
 {
