@@ -1,4 +1,5 @@
 #include "adjust/tone_mappings.h"
+#include "adjust/single_precision.h"
 #include <math.h>
 
 const LevelsParameters kNeutralLevels = {0, 255, 0, 255, 1.0f, false};
@@ -54,23 +55,21 @@ bool LevelsNeutral(const LevelsParameters &p)
 
 void LevelsMapping(const LevelsParameters &p, uint8_t mapping[256])
 {
-    const float range = float(p.outHighlight - p.outShadow);
-    const float c = range / float(p.inHighlight - p.inShadow);
-    const float e = float(p.inShadow * c - p.outShadow);
+    const int o = p.outShadow, q = p.outHighlight;
+    const float range = float(q - o);
+    const float c = Single(double(range) / (p.inHighlight - p.inShadow));
+    const float e = Single(double(p.inShadow) * c - o);
     for (int x = 0; x < 256; x++) {
-        long long v = (long long)(x * (double)c - e);
-        if (v <= 0)
-            v = 0;
-        else if (v >= 255)
-            v = 255;
+        int v = int(x * double(c) - e);
+        // Clipping here to 0 and 255 would undo the user's output limits at
+        // the extremes: every output lies between them.
+        if (v <= o)
+            v = o;
+        else if (v >= q)
+            v = q;
         else if (p.curved)
-            v = (long long)(pow(v / (double)range, (double)p.exponent) * range + 0.5);
-        // Outputs never leave the limits the user set, not even at 0 and 255.
-        if (v < p.outShadow)
-            v = p.outShadow;
-        else if (v > p.outHighlight)
-            v = p.outHighlight;
-        mapping[x] = uint8_t(v);
+            v = int(pow(v / double(range), double(p.exponent)) * range + 0.5);
+        mapping[x] = uint8_t(v < o ? o : v > q ? q : v);
     }
 }
 

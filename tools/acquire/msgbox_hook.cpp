@@ -1,4 +1,5 @@
 #include "acquire/msgbox_hook.h"
+#include "acquire/box_shape.h"
 #include <windows.h>
 #include <string.h>
 #include "acquire/options.h"
@@ -34,10 +35,11 @@ bool IsDialog(HWND window)
     return GetClassNameA(window, cls, sizeof cls) > 0 && strcmp(cls, "#32770") == 0;
 }
 
+// A disabled default button (the diagnostic dialog's) cannot answer.
 BOOL CALLBACK FindDefault(HWND child, LPARAM found)
 {
     LONG style = GetWindowLongA(child, GWL_STYLE);
-    if ((style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) {
+    if ((style & BS_TYPEMASK) == BS_DEFPUSHBUTTON && IsWindowEnabled(child)) {
         *reinterpret_cast<int *>(found) = GetDlgCtrlID(child);
         return FALSE;
     }
@@ -129,22 +131,12 @@ void SchedulePress(HWND box)
     }
 }
 
-// Dialogs label their fields with static texts of the same id; a box has
-// nothing but texts, an icon and buttons.
-BOOL CALLBACK FindField(HWND child, LPARAM found)
-{
-    char cls[16] = "";
-    GetClassNameA(child, cls, sizeof cls);
-    if (lstrcmpiA(cls, "Static") != 0 && lstrcmpiA(cls, "Button") != 0) {
-        *reinterpret_cast<bool *>(found) = true;
-        return FALSE;
-    }
-    return TRUE;
-}
+bool DialogsPlayed;
 
+// Dialogs label their fields with static texts of the same id as a box's text.
 bool IsMessageBox(HWND window)
 {
-    return !DialogHasFields(window) && GetDlgItem(window, kMessageBoxTextId) != nullptr;
+    return (!DialogsPlayed || !DialogHasFields(window)) && GetDlgItem(window, kMessageBoxTextId) != nullptr;
 }
 
 void Inspect(HWND window)
@@ -172,18 +164,17 @@ LRESULT CALLBACK CbtProc(int code, WPARAM wParam, LPARAM lParam)
 
 } // namespace
 
-bool MsgBoxHookInstall(int answer)
+bool MsgBoxHookInstall(int answer, bool dialogsPlayed)
 {
     Answer = answer;
+    DialogsPlayed = dialogsPlayed;
     Hook = SetWindowsHookExA(WH_CBT, CbtProc, nullptr, GetCurrentThreadId());
     return Hook != nullptr;
 }
 
 bool DialogHasFields(HWND dialog)
 {
-    bool field = false;
-    EnumChildWindows(dialog, FindField, reinterpret_cast<LPARAM>(&field));
-    return field;
+    return !HoldsOnlyTextsAndButtons(dialog);
 }
 
 void MsgBoxHookRemove()
