@@ -23,6 +23,7 @@
 #include "scan/pixel_routines.h"
 #include "scan/scan_window.h"
 #include "scan/temp_files.h"
+#include "tests/support/dialog_defaults.h"
 #include "tests/support/modal_script.h"
 #include "tests/support/random_bytes.h"
 #include "tests/support/simulator.h"
@@ -742,17 +743,7 @@ protected:
         ResetPixelTypeList();
         Job = JobFlags();
         saved = ScanSettings;
-        ScanSettingsRecord s = {};
-        s.Mode = MODE_COLOUR;
-        s.Resolution = 300;
-        s.XScaling = s.YScaling = 100;
-        s.PrescanLength = 1100;
-        s.Automatic = 1;
-        s.Left = s.Top = 100;
-        s.Right = s.Bottom = 500;
-        s.Width = s.Length = 400;
-        DeriveEffectiveResolutions(s);
-        ScanSettings = s;
+        ScanSettings = DialogTestSettings();
         SourceState = 5;
         owner = CreateWindowA("STATIC", "application", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
                               nullptr, nullptr);

@@ -164,29 +164,14 @@ std::string SettingsFilePath()
     return std::string(dir) + "\\QSXXXX.INI";
 }
 
-namespace {
-
-std::string TempDirFile(const char *name)
+std::string MapFilePath()
 {
     char dir[MAX_PATH];
     GetTempPathA(sizeof dir, dir);
     std::string path(dir);
     if (!path.empty() && path.back() != '\\')
         path += '\\';
-    return path + name;
-}
-
-} // namespace
-
-std::string MapFilePath()
-{
-    return TempDirFile("QSMAPX.MAP");
-}
-
-void RemovePreviewFiles()
-{
-    for (const char *name : {"QS71B0.TMP", "QS52D0.TMP", "QSZOOM.TMP"})
-        DeleteFileA(TempDirFile(name).c_str());
+    return path + "QSMAPX.MAP";
 }
 
 std::string ReadWholeFile(const std::string &path)
