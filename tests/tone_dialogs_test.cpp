@@ -785,8 +785,13 @@ protected:
         RECT outer = sel, inner = sel;
         InflateRect(&outer, 8, 8);
         InflateRect(&inner, -8, -8);
+        // Below the prescanned rows the pane shows no image (the longer bed
+        // of the 400-dpi model), and nothing there is tone-mapped.
+        int rows = before.height * 85 / 100;
+        if (Pane.prescanRows > 0 && Pane.prescanRows - 3 < rows)
+            rows = Pane.prescanRows - 3;
         int compared = 0, wrong = 0, changed = 0;
-        for (int y = 3; y < before.height * 85 / 100; y++)
+        for (int y = 3; y < rows; y++)
             for (int x = 3; x < before.width - 4; x++) {
                 POINT p = {x, y};
                 if (PtInRect(&outer, p) && !PtInRect(&inner, p))
@@ -796,7 +801,7 @@ protected:
                 wrong += after.at(x, y) != want;
                 changed += want != before.at(x, y);
             }
-        EXPECT_GT(compared, before.width * before.height / 2);
+        EXPECT_GT(compared, before.width * rows / 2);
         EXPECT_EQ(wrong, 0) << "of " << compared << " pixels";
         return changed;
     }
