@@ -51,7 +51,7 @@ TEST_F(DiskFull, WritesFailingAtAChosenByteAreToldOnceAndLeaveNothing)
         {XFER_FILE, "\\VAS", 12000, TWRC_CANCEL, {MSG_DISK_ERROR, MSG_TRANSFER_FILE_FAILED}},
         // The BMP file: the header, then the rows.
         {XFER_FILE, "fault transfer.bmp", 0, TWRC_FAILURE, {MSG_TRANSFER_FILE_FAILED}},
-        {XFER_FILE, "fault transfer.bmp", 20000, TWRC_FAILURE, {MSG_TRANSFER_FILE_FAILED}},
+        {XFER_FILE, "fault transfer.bmp", 8000, TWRC_FAILURE, {MSG_TRANSFER_FILE_FAILED}},
     };
     for (const FullCase &c : cases) {
         SCOPED_TRACE(std::string(kMechanismNames[c.mechanism]) + ", writes to " + c.file + " fail after " +

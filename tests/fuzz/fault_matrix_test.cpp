@@ -24,7 +24,7 @@ struct Command {
     const char *name;
 };
 const Command kCommandNames[] = {
-    {0x00, "TEST UNIT READY"}, {0x03, "REQUEST SENSE"}, {0x12, "INQUIRY"}, {0x15, "MODE SELECT"},
+    {0x00, "TEST UNIT READY"}, {0x09, "op 09 (vendor)"}, {0x0E, "op 0E (vendor)"}, {0x03, "REQUEST SENSE"}, {0x12, "INQUIRY"}, {0x15, "MODE SELECT"},
     {0x16, "RESERVE UNIT"}, {0x17, "RELEASE UNIT"}, {0x1B, "SCAN"}, {0x24, "SET WINDOW"}, {0x25, "GET WINDOW"},
     {0x28, "READ"}, {0x2A, "SEND"}, {0x34, "GET DATA BUFFER STATUS"}, {OP_ADAPTER, "adapter inquiry"},
 };
@@ -106,8 +106,10 @@ protected:
         std::string problems;
         // A transfer must fail or be cancelled, unless the source recovered
         // and delivered the whole image.
-        if (r.xfer == TWRC_XFERDONE ? !r.delivered : r.xfer != TWRC_FAILURE && r.xfer != TWRC_CANCEL)
-            problems += std::string(" transfer ") + ResultName(r.xfer) + " " + r.detail + ";";
+        // The session may stop at the enable or the image information.
+        TW_UINT16 result = *r.failedAt ? (r.info != 0xFFFF ? r.info : r.enable) : r.xfer;
+        if (result == TWRC_XFERDONE ? !r.delivered : result != TWRC_FAILURE && result != TWRC_CANCEL)
+            problems += std::string(" ") + ResultName(result) + " " + r.detail + ";";
         if (!r.detail.empty() && r.xfer != TWRC_XFERDONE)
             problems += " " + r.detail + ";";
         // One message explains the fault; a file transfer adds its own
@@ -132,7 +134,7 @@ protected:
         if (!next.delivered || bench.BoxCount() != 0)
             problems += " next scan failed (" + std::string(ResultName(next.xfer)) + " " + next.detail + ");";
         bench.RemoveNewTempFiles();
-        cell.text = ResultName(r.xfer);
+        cell.text = std::string(*r.failedAt ? r.failedAt : "") + (*r.failedAt ? " " : "") + ResultName(result);
         for (int id : ids)
             cell.text += " " + std::to_string(id);
         if (!problems.empty()) {

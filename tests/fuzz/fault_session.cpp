@@ -84,17 +84,22 @@ SessionResult FaultBench::Run(Mechanism mechanism)
     app.SetOne(ICAP_XRESOLUTION, TWTY_FIX32, 100);
     app.SetOne(ICAP_YRESOLUTION, TWTY_FIX32, 100);
     app.SetOne(ICAP_PIXELTYPE, TWTY_UINT16, TWPT_RGB);
+    // As an application does, the session goes no further than the first
+    // step that fails.
     r.enable = app.Enable(false);
     TW_IMAGEINFO info;
-    r.info = app.ImageInfo(info);
-    if (mechanism == XFER_NATIVE) {
+    if (r.enable == TWRC_SUCCESS)
+        r.info = app.ImageInfo(info);
+    if (r.info != TWRC_SUCCESS) {
+        r.failedAt = r.enable == TWRC_SUCCESS ? "info" : "enable";
+    } else if (mechanism == XFER_NATIVE) {
         bool sound;
         r.xfer = app.Native(info, sound, r.detail);
         r.delivered = r.xfer == TWRC_XFERDONE && sound;
     } else if (mechanism == XFER_MEMORY) {
         uint32_t stride = (info.ImageWidth * info.BitsPerPixel + 31) / 32 * 4, rows = 0;
         r.xfer = app.Memory(stride * 8 > 4096 ? stride * 8 : 4096, rows);
-        r.delivered = r.xfer == TWRC_XFERDONE && rows == info.ImageLength;
+        r.delivered = r.xfer == TWRC_XFERDONE && rows == uint32_t(info.ImageLength);
     } else {
         DeleteFileA(outFile.c_str());
         app.SetupFile(outFile);
@@ -106,7 +111,8 @@ SessionResult FaultBench::Run(Mechanism mechanism)
             r.detail = "a partial BMP file was left";
         DeleteFileA(outFile.c_str());
     }
-    app.EndXfer();
+    if (r.info == TWRC_SUCCESS)
+        app.EndXfer();
     app.Disable();
     app.Close();
     app.Pump();

@@ -16,6 +16,7 @@ extern const char *const kMechanismNames[XFER_MECHANISMS];
 struct SessionResult {
     TW_UINT16 open = 0xFFFF, enable = 0xFFFF, info = 0xFFFF, xfer = 0xFFFF;
     bool delivered = false;        // an image of the reported size arrived
+    const char *failedAt = "";     // "enable" or "info" when the session stopped before the transfer
     std::string detail;
     int logAfterOpen = 0;          // simulator requests up to the end of MSG_OPENDS
 };

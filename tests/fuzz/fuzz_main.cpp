@@ -247,6 +247,7 @@ TW_UINT16 Fuzzer::Invoke(const std::string &what, TW_IDENTITY *origin, TW_UINT32
                          void *data)
 {
     GuardStep(step_, what);
+    SourceBlocks.step = step_;
     c_.triplets++;
     UpdateSummary();
     GuardArm(kCallLimitMs);
@@ -370,7 +371,7 @@ void *Fuzzer::MakeData(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, std::vector<H
 {
     if (rng_.Chance(8))
         return nullptr;
-    size_t size = StructSize(dat);
+    size_t size = msg == MSG_PROCESSEVENT ? sizeof(TW_EVENT) : StructSize(dat);
     uint8_t *p = static_cast<uint8_t *>(edge_.Place(size));
     bool plausible = rng_.Chance(70);
     for (size_t i = 0; i < size; i++)
@@ -382,7 +383,8 @@ void *Fuzzer::MakeData(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, std::vector<H
         FillMemXfer(*xfer, length, toFree);
         return p;
     }
-    if (dat == DAT_EVENT) {
+    // The source takes any MSG_PROCESSEVENT's data for a TW_EVENT.
+    if (dat == DAT_EVENT || msg == MSG_PROCESSEVENT) {
         TW_EVENT *event = reinterpret_cast<TW_EVENT *>(p);
         MSG *m = static_cast<MSG *>(message_.Place(sizeof(MSG)));
         memset(m, 0, sizeof *m);
@@ -459,7 +461,10 @@ void Fuzzer::TakeReturned(TW_UINT16 dat, TW_UINT16 msg, void *data, TW_UINT16 rc
         if (got != nullptr && rc != TWRC_XFERDONE && SourceBlocks.live.count(got))
             Finding(c_.stale, "stale", "a bitmap handle came back without TWRC_XFERDONE");
     }
-    if (got != nullptr && got != passed && SourceBlocks.live.count(got))
+    // The ledger knows whose it is: a freed handle of ours may come back as
+    // the value of a block the source has just allocated.
+    (void)passed;
+    if (got != nullptr && SourceBlocks.live.count(got))
         ReleaseHandedBlock(got);
 }
 
@@ -929,6 +934,7 @@ void Fuzzer::CheckLeftovers()
 void Fuzzer::EndSession()
 {
     DialogAnswerer::CancelProgressAfter(0);
+    GuardStep(step_, "end of session");
     if (a_.open) {
         TW_USERINTERFACE ui = {0, 0, a_.parent};
         Do("end of session: MSG_DISABLEDS", DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui);
@@ -938,6 +944,7 @@ void Fuzzer::EndSession()
         a_.open = false;
     }
     Pump();
+    GuardArm(kCallLimitMs);
     for (HWND dialog : VisibleDialogs()) {
         char caption[128] = "";
         GetWindowTextA(dialog, caption, sizeof caption);
@@ -946,19 +953,24 @@ void Fuzzer::EndSession()
     }
     if (!SourceBlocks.live.empty()) {
         std::string sizes;
-        for (HGLOBAL h : SourceBlocks.live)
-            sizes += " " + std::to_string(GlobalSize(h));
+        for (const auto &block : SourceBlocks.live)
+            sizes += " " + std::to_string(GlobalSize(block.first)) + " (from step " + std::to_string(block.second) + ")";
         Finding(c_.leaks, "leak", std::to_string(SourceBlocks.live.size()) +
                                       " global blocks of the source outlive the close; sizes:" + sizes);
         SourceBlocks.live.clear();
     }
+    GuardDisarm();
     Rescan();
+    GuardStep(step_, "end of session: after the rescan");
+    GuardArm(kCallLimitMs);
     if (!SourceBlocks.live.empty()) {
         Finding(c_.leaks, "leak", "global blocks outlive the rescan's close");
         SourceBlocks.live.clear();
     }
+    GuardStep(step_, "end of session: unload the library");
     sim_.Configure();
     a_.Unload();
+    GuardDisarm();
     CheckLeftovers();
     state_ = 3;
     inMemory_ = false;
@@ -1051,8 +1063,8 @@ int main(int argc, char **argv)
     }
     setvbuf(stdout, nullptr, _IONBF, 0);
     static char replay[160];
-    snprintf(replay, sizeof replay, "ds_fuzz_%s --seed %llu --triplets %llu", VariantName(),
-             (unsigned long long)seed, triplets);
+    snprintf(replay, sizeof replay, "ds_fuzz_%s --seed %llu --triplets %llu%s", VariantName(),
+             (unsigned long long)seed, triplets, keepGoing ? " --keep-going" : "");
     Fuzzer *fuzzer = new Fuzzer(seed, triplets, keepGoing, replay);
     return fuzzer->Run();
 }

@@ -35,7 +35,7 @@ HGLOBAL WINAPI LedgerAlloc(UINT flags, SIZE_T bytes)
 {
     HGLOBAL block = GlobalAlloc(flags, bytes);
     if (block != nullptr)
-        SourceBlocks.live.insert(block);
+        SourceBlocks.live[block] = SourceBlocks.step;
     return block;
 }
 
@@ -43,7 +43,7 @@ HGLOBAL WINAPI LedgerReAlloc(HGLOBAL block, SIZE_T bytes, UINT flags)
 {
     HGLOBAL moved = GlobalReAlloc(block, bytes, flags);
     if (moved != nullptr && moved != block && SourceBlocks.live.erase(block))
-        SourceBlocks.live.insert(moved);
+        SourceBlocks.live[moved] = SourceBlocks.step;
     return moved;
 }
 

@@ -4,7 +4,7 @@
 // time-outs run on, and the writes it makes to files.
 #pragma once
 #include <windows.h>
-#include <set>
+#include <map>
 #include <string>
 #include <vector>
 #include "ds/twain_types.h"
@@ -45,7 +45,8 @@ private:
 // source hands to the application leaves the ledger when the application
 // frees it through ReleaseHandedBlock.
 struct GlobalLedger {
-    std::set<HGLOBAL> live;
+    std::map<HGLOBAL, unsigned long> live;   // block and the step that allocated it
+    unsigned long step = 0;                  // the caller's current step
     unsigned foreignFrees = 0;     // frees of blocks the source never allocated
 };
 extern GlobalLedger SourceBlocks;

@@ -37,12 +37,21 @@ void Report(const char *kind, const std::string &detail)
         return;
     }
     unsigned long step = StepCount ? Steps[(StepCount - 1) % RECENT].step : 0;
-    fprintf(stdout, "\nFAULT %s in %s at step %lu, seed %llu: %s\n", kind, Run.sourceName, step, Run.seed,
-            detail.c_str());
-    fprintf(stdout, "replay: %s\nlast triplets:\n", Run.replay);
-    PrintRecentUnlocked(stdout);
-    fprintf(stdout, "%s\n", Summary.c_str());
-    fflush(stdout);
+    std::string text;
+    char line[512];
+    snprintf(line, sizeof line, "\nFAULT %s in %s at step %lu, seed %llu: %s\nreplay: %s\nlast triplets:\n", kind,
+             Run.sourceName, step, Run.seed, detail.c_str(), Run.replay);
+    text += line;
+    unsigned long first = StepCount > RECENT ? StepCount - RECENT : 0;
+    for (unsigned long i = first; i < StepCount; i++) {
+        snprintf(line, sizeof line, "  step %lu: %s\n", Steps[i % RECENT].step, Steps[i % RECENT].what.c_str());
+        text += line;
+    }
+    text += Summary + "\n";
+    // Straight to the handle: the C runtime's stream lock may be held by
+    // the thread that is stuck.
+    DWORD written;
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), DWORD(text.size()), &written, nullptr);
 }
 
 bool FatalCode(DWORD code)
@@ -104,9 +113,8 @@ DWORD WINAPI Watchdog(void *)
             char text[64];
             snprintf(text, sizeof text, "the call did not return within %lu s",
                      static_cast<unsigned long>(ArmedLimit / 1000));
-            EnterCriticalSection(&Lock);
+            // No lock: the stuck thread may hold any of them.
             Report("hang", text);
-            LeaveCriticalSection(&Lock);
             TerminateProcess(GetCurrentProcess(), 4);
         }
     }
