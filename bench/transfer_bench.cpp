@@ -113,7 +113,7 @@ bool Acquire(const std::string &mechanism, uint8_t *memoryBuffer, Acquired &out)
 {
     out = Acquired{0, 0, nullptr};
     TW_IMAGEINFO info;
-    if (Call(HandleImageInfo, DAT_IMAGEINFO, &info) != TWRC_SUCCESS || PlaceholderImage) {
+    if (Call(HandleImageInfo, DAT_IMAGEINFO, &info) != TWRC_SUCCESS) {
         fprintf(stderr, "image information prepared no scan\n");
         return false;
     }
@@ -227,7 +227,6 @@ int RunChild(const std::string &mechanism, uint16_t dpi)
     if (!OpenBenchSession(sim))
         return 1;
     SourceState = 6;
-    PlaceholderImage = false;
     if (mechanism == "file" && !SetUpFileTransfer()) {
         fprintf(stderr, "DAT_SETUPFILEXFER refused\n");
         return 1;

@@ -1,7 +1,6 @@
 // DAT_CAPABILITY: the fourteen capabilities the source reports, and the few
 // settings an application can change through them.
 #include <string.h>
-#include "adjust/tone_state.h"
 #include "device/device_ops.h"
 #include "device/identify.h"
 #include "ds/containers.h"
@@ -44,14 +43,17 @@ HGLOBAL FeederLoaded()
     return NewOneValue(TWTY_BOOL, loaded ? 1 : 0);
 }
 
-HGLOBAL ResolutionRange()
+// The current value is the resolution the next scan uses: what the
+// application set, otherwise the effective one of the saved settings.
+HGLOBAL ResolutionRange(uint16_t effective)
 {
-    TW_UINT32 max = 1200, current = 300;
+    TW_UINT32 max = 1200, fallback = 300;
     if (ScannerPresent()) {
         max = Identification.maxInterpolated;
-        current = Identification.opticalResolution;
+        fallback = Identification.opticalResolution;
     }
-    return NewRange(TWTY_FIX32, 1, max, 1, current, current);
+    TW_UINT32 current = effective != 0 ? effective : fallback;
+    return NewRange(TWTY_FIX32, 1, max, 1, fallback, current);
 }
 
 HGLOBAL FeederEnabled()
@@ -101,20 +103,16 @@ bool Answer(TW_UINT16 cap, HGLOBAL &container, TW_UINT16 &conType)
     }
     conType = TWON_RANGE;
     switch (cap) {
+    // Queries change nothing: the user's tone state and the resolutions the
+    // application set survive any number of them.
     case ICAP_BRIGHTNESS:
-        // Asking for the brightness discards every tone adjustment.
-        ScanSettings.Brightness = 128;
-        ResetToneState();
         container = NewRange(TWTY_FIX32, 1, 255, 1, 128, 128);
         return true;
     case ICAP_XRESOLUTION:
-        ScanSettings.Resolution = 300;
-        ScanSettings.XEffective = 300;
-        container = ResolutionRange();
+        container = ResolutionRange(ScanSettings.XEffective);
         return true;
     case ICAP_YRESOLUTION:
-        ScanSettings.YEffective = 300;
-        container = ResolutionRange();
+        container = ResolutionRange(ScanSettings.YEffective);
         return true;
     }
     return false;
@@ -200,7 +198,16 @@ TW_UINT16 HandleCapability(const TripletCall &call)
     case MSG_SET:
     case MSG_RESET:
         return Set(capability);
+    case MSG_GETFIRST:
+    case MSG_GETNEXT:
+        return FailTriplet(TWCC_BADPROTOCOL, FAIL_CAPABILITY);
     default:
+        // Messages of later TWAIN generations (MSG_QUERYSUPPORT and on):
+        // applications fall back to MSG_GET, so no box may stop them.
+        if (call.msg >= MSG_QUERYSUPPORT) {
+            ConditionCode = TWCC_BADPROTOCOL;
+            return TWRC_FAILURE;
+        }
         return FailTriplet(TWCC_BADPROTOCOL, FAIL_CAPABILITY);
     }
 }

@@ -33,6 +33,41 @@ const DispatchEntry kImageTable[] = {
     {0, nullptr, false},
 };
 
+// Triplets that read nothing from pData: a source must always be closable
+// and disabled, whatever the application passes.
+struct DataFreeTriplet {
+    TW_UINT16 dat, msg;
+};
+const DataFreeTriplet kDataFree[] = {
+    {DAT_IDENTITY, MSG_CLOSEDS},
+    {DAT_USERINTERFACE, MSG_DISABLEDS},
+};
+
+bool ReadsData(const DispatchEntry &entry, TW_UINT16 msg)
+{
+    for (const DataFreeTriplet &t : kDataFree)
+        if (t.dat == entry.dat && t.msg == msg)
+            return false;
+    return entry.takesData;
+}
+
+// The messages of the TWAIN generation the source speaks. A message
+// outside them comes from a later generation (or from nowhere): it fails
+// quietly, since a box would stop an application that merely asks.
+const TW_UINT16 kKnownMessages[] = {
+    MSG_GET, MSG_GETCURRENT, MSG_GETDEFAULT, MSG_GETFIRST, MSG_GETNEXT, MSG_SET, MSG_RESET,
+    MSG_XFERREADY, MSG_CLOSEDSREQ, MSG_OPENDSM, MSG_CLOSEDSM, MSG_OPENDS, MSG_CLOSEDS,
+    MSG_USERSELECT, MSG_DISABLEDS, MSG_ENABLEDS, MSG_ENDXFER,
+};
+
+bool KnownMessage(TW_UINT16 msg)
+{
+    for (TW_UINT16 known : kKnownMessages)
+        if (known == msg)
+            return true;
+    return false;
+}
+
 bool FromOtherApplication(const TW_IDENTITY *origin)
 {
     if (AppIdentity.Id == 0)
@@ -56,13 +91,13 @@ TW_UINT16 Dispatch(const DispatchEntry *table, const TripletCall &call)
     for (; table->handler != nullptr; table++)
         if (table->dat == call.dat)
             break;
-    if (table->handler == nullptr) {
+    if (table->handler == nullptr || !KnownMessage(call.msg)) {
         ConditionCode = TWCC_BADPROTOCOL;
         return TWRC_FAILURE;
     }
     // A null structure where one is due is the application's fault and must
     // not reach a handler.
-    if (table->takesData && call.data == nullptr) {
+    if (ReadsData(*table, call.msg) && call.data == nullptr) {
         ConditionCode = TWCC_BADVALUE;
         return TWRC_FAILURE;
     }

@@ -17,22 +17,16 @@ enum { FEEDER_BYTE = 33 + 40, FEEDER_LOADED = 0 };
 const double kFixOne = 65536.0;
 const double kFixPerCentimetre = 166461.44;   // 65536 x 2.54
 
-// Prepares the scan the next transfer delivers, or falls back to the
-// placeholder image when there is none to prepare.
-void PrepareImage()
+// Prepares the scan the next transfer delivers. Information about an image
+// no transfer would deliver is never given: without a prepared scan the
+// triplet fails (the preparation has shown why), and the next transfer
+// triplet prepares again.
+bool PrepareImage()
 {
-    PlaceholderImage = false;
-    if (!ScannerPresent())
-        PlaceholderImage = true;
-    else if (!Job.prepared && !PrepareFinalScan())
-        PlaceholderImage = true;
-    if (PlaceholderImage) {
-        ImageGeometry.XResolution = ImageGeometry.YResolution = 300;
-        ImageGeometry.ImageWidth = ImageGeometry.ImageLength = 100;
-        ImageGeometry.BitsPerPixel = 8;
-        ImageGeometry.Kind = KIND_GREY;
-    }
+    if (!ScannerPresent() || (!Job.prepared && !PrepareFinalScan()))
+        return false;
     Job.imageInformation = true;
+    return true;
 }
 
 void FillImageInfo(TW_IMAGEINFO &info)
@@ -74,6 +68,24 @@ TW_FIX32 Whole(long value)
     return TW_FIX32{TW_INT16(value), 0};
 }
 
+bool InPixels()
+{
+    return LayoutUnit != TWUN_INCHES && LayoutUnit != TWUN_CENTIMETERS;
+}
+
+// An edge of the scan area (1/100 inch) in the layout unit; pixels are
+// counted at the resolution the scan uses, as a set measures them.
+TW_FIX32 AreaEdge(int32_t hundredths, uint16_t resolution)
+{
+    if (LayoutUnit == TWUN_INCHES)
+        return Fix(hundredths / 100.0 * kFixOne + 0.5);
+    if (LayoutUnit == TWUN_CENTIMETERS)
+        return Fix(hundredths / 100.0 * kFixPerCentimetre + 0.5);
+    if (resolution == 0)
+        resolution = Identification.opticalResolution;
+    return Whole(long(hundredths) * resolution / 100);
+}
+
 // The whole bed in the layout unit; the bed is measured a little generously,
 // as the scanner's own travel is.
 void BedFrame(TW_FRAME &frame)
@@ -91,14 +103,24 @@ void BedFrame(TW_FRAME &frame)
     }
 }
 
+// The frame the next scan takes: the application's, otherwise the saved
+// area; the whole bed while there is no area at all.
+void CurrentFrame(TW_FRAME &frame)
+{
+    const ScanSettingsRecord &s = ScanSettings;
+    if (s.Right <= s.Left || s.Bottom <= s.Top) {
+        BedFrame(frame);
+        return;
+    }
+    frame.Left = AreaEdge(s.Left, s.XEffective);
+    frame.Top = AreaEdge(s.Top, s.YEffective);
+    frame.Right = AreaEdge(s.Right, s.XEffective);
+    frame.Bottom = AreaEdge(s.Bottom, s.YEffective);
+}
+
 double Edge(const TW_FIX32 &fix)
 {
     return fix.Whole + fix.Frac / kFixOne;
-}
-
-bool InPixels()
-{
-    return LayoutUnit != TWUN_INCHES && LayoutUnit != TWUN_CENTIMETERS;
 }
 
 // An edge in 1/100 inch, kept in 16 bits. Inches and centimetres go to the
@@ -124,6 +146,9 @@ void TakeFeederState()
         ScanSettings.Source = SOURCE_REFLECTIVE;
 }
 
+// A frame reaching beyond the bed is cut at its edges, its left and top
+// kept, and the application is told to look (TWRC_CHECKSTATUS). A frame
+// with nothing left inside the bed changes nothing.
 TW_UINT16 SetArea(const TW_FRAME &frame)
 {
     ScanSettingsRecord &s = ScanSettings;
@@ -131,22 +156,28 @@ TW_UINT16 SetArea(const TW_FRAME &frame)
         ConditionCode = TWCC_BADVALUE;   // pixels, but no resolution to measure them by
         return TWRC_FAILURE;
     }
-    TakeFeederState();
-    s.Left = Hundredths(frame.Left, s.XEffective);
-    s.Top = Hundredths(frame.Top, s.YEffective);
-    s.Right = Hundredths(frame.Right, s.XEffective);
-    s.Bottom = Hundredths(frame.Bottom, s.YEffective);
+    uint16_t left = Hundredths(frame.Left, s.XEffective), top = Hundredths(frame.Top, s.YEffective);
+    uint16_t right = Hundredths(frame.Right, s.XEffective), bottom = Hundredths(frame.Bottom, s.YEffective);
     uint16_t widthLimit = ThisModel.a4Family ? 826 : 850;
     uint16_t lengthLimit = ThisModel.a4Family ? 1167 : 1400;
-    if (s.Right > widthLimit || s.Bottom > lengthLimit) {
-        s.Left = s.Top = 0;
-        s.Right = widthLimit;
-        s.Bottom = lengthLimit;
+    bool clipped = right > widthLimit || bottom > lengthLimit;
+    if (right > widthLimit)
+        right = widthLimit;
+    if (bottom > lengthLimit)
+        bottom = lengthLimit;
+    if (left >= right || top >= bottom) {
+        ConditionCode = TWCC_BADVALUE;
+        return TWRC_FAILURE;
     }
+    TakeFeederState();
+    s.Left = left;
+    s.Top = top;
+    s.Right = right;
+    s.Bottom = bottom;
     s.Width = s.Right - s.Left;
     s.Length = s.Bottom - s.Top;
     NoteNegotiated(NEGOTIATED_AREA);
-    return TWRC_SUCCESS;
+    return clipped ? TWRC_CHECKSTATUS : TWRC_SUCCESS;
 }
 
 } // namespace
@@ -157,7 +188,10 @@ TW_UINT16 HandleImageInfo(const TripletCall &call)
         return FailTriplet(TWCC_SEQERROR, FAIL_IMAGEINFO);
     if (call.msg != MSG_GET)
         return FailTriplet(TWCC_BADPROTOCOL, FAIL_IMAGEINFO);
-    PrepareImage();
+    if (!PrepareImage()) {
+        ConditionCode = TWCC_BUMMER;
+        return TWRC_FAILURE;
+    }
     FillImageInfo(*static_cast<TW_IMAGEINFO *>(call.data));
     return TWRC_SUCCESS;
 }
@@ -169,7 +203,10 @@ TW_UINT16 HandleImageLayout(const TripletCall &call)
     case MSG_GET:
     case MSG_GETCURRENT:
     case MSG_GETDEFAULT:
-        BedFrame(layout.Frame);
+        if (call.msg == MSG_GETDEFAULT)
+            BedFrame(layout.Frame);
+        else
+            CurrentFrame(layout.Frame);
         layout.DocumentNumber = layout.PageNumber = layout.FrameNumber = 0;
         return TWRC_SUCCESS;
     case MSG_SET:

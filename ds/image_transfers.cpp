@@ -215,7 +215,10 @@ TW_UINT16 HandleImageNativeXfer(const TripletCall &call)
         return FailTriplet(TWCC_SEQERROR, FAIL_IMAGENATIVEXFER);
     if (call.msg != MSG_GET)
         return FailTriplet(TWCC_BADPROTOCOL, FAIL_IMAGENATIVEXFER);
+    AbandonMemoryImage();
+    TransferInProgress = true;
     TW_UINT16 rc = NativeTransfer(*static_cast<TW_UINT32 *>(call.data));
+    TransferInProgress = false;
     TransferCleanUp();
     LastTransferResult = rc;
     return rc;
@@ -226,7 +229,10 @@ TW_UINT16 HandleImageFileXfer(const TripletCall &call)
     LastTransferResult = TWRC_FAILURE;
     if (call.msg != MSG_GET)
         return FailTriplet(TWCC_BADPROTOCOL, FAIL_IMAGEFILEXFER);
+    AbandonMemoryImage();
+    TransferInProgress = true;
     TW_UINT16 rc = FileTransfer();
+    TransferInProgress = false;
     TransferCleanUp();
     LastTransferResult = rc;
     return rc;

@@ -2,6 +2,7 @@
 // straight into the application's buffer (or one the source lends), rows
 // widened in place to the bitmap stride.
 #include <windows.h>
+#include <string.h>
 #include "device/device_ops.h"
 #include "device/identify.h"
 #include "ds/bitmap_header.h"
@@ -22,7 +23,13 @@ enum { MSG_SETUP_ERROR = 107, MSG_NO_MEMORY = 205, MSG_ESC_CANCELS = 130 };
 
 uint32_t RowsDelivered;
 HGLOBAL SourceBuffer;          // lent to the application, TWMF_DSOWNS
+uint32_t SourceBufferLength;   // what it was allocated for: no strip may exceed it
 uint8_t *SourceBufferBytes;    // while it is lent as a pointer: locked for the whole image
+// The image the running scan delivers, as it was when its first strip was
+// read. Anything that prepares or scans another image in between (the
+// dialog's prescan, another transfer) ends this one rather than letting
+// its strips be read with another geometry.
+ImageGeometryRecord ImageBeingRead;
 
 // The buffer of one strip, and what must be unlocked after it.
 struct StripBuffer {
@@ -39,12 +46,14 @@ void ReleaseSourceBuffer()
     GlobalFree(SourceBuffer);
     SourceBuffer = nullptr;
     SourceBufferBytes = nullptr;
+    SourceBufferLength = 0;
 }
 
 // A buffer the source lends: allocated at the first strip of an image; as a
 // pointer it stays locked until the image ends, as a handle it is locked for
-// each strip. Null gives TWRC_FAILURE.
-uint8_t *TakeSourceBuffer(TW_IMAGEMEMXFER &xfer, uint32_t length, StripBuffer &strip)
+// each strip. A later strip asking for more than the buffer holds gets what
+// it holds. Null gives TWRC_FAILURE.
+uint8_t *TakeSourceBuffer(TW_IMAGEMEMXFER &xfer, uint32_t &length, StripBuffer &strip)
 {
     bool pointer = (xfer.Memory.Flags & TWMF_POINTER) != 0;
     if (!pointer && !(xfer.Memory.Flags & TWMF_HANDLE))
@@ -52,9 +61,12 @@ uint8_t *TakeSourceBuffer(TW_IMAGEMEMXFER &xfer, uint32_t length, StripBuffer &s
     if (RowsDelivered == 0) {
         ReleaseSourceBuffer();
         SourceBuffer = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, length + 10);
+        SourceBufferLength = SourceBuffer != nullptr ? length : 0;
     }
     if (SourceBuffer == nullptr)
         return nullptr;
+    if (length > SourceBufferLength)
+        length = SourceBufferLength;
     if (SourceBufferBytes != nullptr) {
         xfer.Memory.TheMem = SourceBufferBytes;
         return SourceBufferBytes;
@@ -74,13 +86,14 @@ uint8_t *TakeSourceBuffer(TW_IMAGEMEMXFER &xfer, uint32_t length, StripBuffer &s
     return bytes;
 }
 
-uint8_t *ChooseBuffer(TW_IMAGEMEMXFER &xfer, uint32_t length, StripBuffer &strip)
+// The strip's buffer; `length` may shrink to what a lent buffer holds.
+uint8_t *ChooseBuffer(TW_IMAGEMEMXFER &xfer, uint32_t &length, StripBuffer &strip)
 {
     TW_UINT32 flags = xfer.Memory.Flags;
     if ((flags & TWMF_DSOWNS) && !(flags & (TWMF_APPOWNS | TWMF_DSMOWNS)))
         return TakeSourceBuffer(xfer, length, strip);
     if (flags & TWMF_POINTER)
-        return static_cast<uint8_t *>(xfer.Memory.TheMem);
+        return static_cast<uint8_t *>(xfer.Memory.TheMem);   // null: refused by the caller
     if (!(flags & TWMF_HANDLE) || xfer.Memory.TheMem == nullptr)
         return nullptr;
     HGLOBAL handle = static_cast<HGLOBAL>(xfer.Memory.TheMem);
@@ -97,8 +110,8 @@ bool BufferBigEnough(uint32_t length)
     uint32_t bytesPerLine = ImageGeometry.BytesPerLine;
     if (bytesPerLine == 0)
         return false;
-    if (ScanSettings.YEffective > maxY)
-        return uint64_t(length / bytesPerLine) * maxY / ScanSettings.YEffective >= 1;
+    if (ImageGeometry.YEffective > maxY)
+        return uint64_t(length / bytesPerLine) * maxY / ImageGeometry.YEffective >= 1;
     return bytesPerLine < length;
 }
 
@@ -112,6 +125,8 @@ bool StartImage()
         ShowMessage(GetActiveWindow(), MSG_SETUP_ERROR);
         return false;
     }
+    ImageBeingRead = ImageGeometry;
+    TransferInProgress = true;
     char caption[80];
     ScanCaption(SCAN_FINAL, caption, sizeof caption);
     ProgressOpen(MainDialog, MSG_ESC_CANCELS, true, caption);
@@ -135,6 +150,7 @@ void DescribeStrip(TW_IMAGEMEMXFER &xfer, uint32_t rows)
 
 void EndImage()
 {
+    TransferInProgress = false;
     Job.busy = false;
     ProgressClose();
     if (ScannerPresent())
@@ -146,6 +162,7 @@ void EndImage()
 
 TW_UINT16 Abort(TW_IMAGEMEMXFER &xfer)
 {
+    TransferInProgress = false;
     if (ScannerPresent())
         Dev_EndScan();
     Job.prepared = false;
@@ -155,9 +172,17 @@ TW_UINT16 Abort(TW_IMAGEMEMXFER &xfer)
     return TWRC_CANCEL;
 }
 
+bool SameImage(const ImageGeometryRecord &a, const ImageGeometryRecord &b)
+{
+    return memcmp(&a, &b, sizeof a) == 0;
+}
+
 // Reads one strip into the chosen buffer and pads its rows.
 TW_UINT16 ReadOneStrip(uint8_t *buffer, uint32_t length, uint32_t &rows)
 {
+    rows = 0;
+    if (!SameImage(ImageGeometry, ImageBeingRead))
+        return TWRC_FAILURE;
     BitmapLayout layout = ImageBitmapLayout();
     uint32_t missing = ImageGeometry.ImageLength - RowsDelivered;
     uint32_t capacity = length / layout.stride;
@@ -189,7 +214,7 @@ TW_UINT16 HandleImageMemXfer(const TripletCall &call)
         LastTransferResult = FailTriplet(TWCC_BADPROTOCOL, FAIL_IMAGEMEMXFER);
         return LastTransferResult;
     }
-    if (PlaceholderImage || !ScannerPresent() || (!Job.prepared && !PrepareFinalScan()))
+    if (!ScannerPresent() || (!Job.prepared && !PrepareFinalScan()))
         return Abort(xfer);
     // Buffers are 16-bit lengths: a larger one is used up to 65535 bytes.
     uint32_t length = xfer.Memory.Length > 65535 ? 65535 : xfer.Memory.Length;
@@ -204,7 +229,7 @@ TW_UINT16 HandleImageMemXfer(const TripletCall &call)
     uint8_t *buffer = ChooseBuffer(xfer, length, strip);
     uint32_t rows = 0;
     TW_UINT16 rc = TWRC_FAILURE;
-    if (buffer != nullptr)
+    if (buffer != nullptr && length / ImageBitmapLayout().stride > 0)
         rc = ReadOneStrip(buffer, length, rows);
     if (rc != TWRC_SUCCESS)
         EndImage();
@@ -219,4 +244,11 @@ TW_UINT16 HandleImageMemXfer(const TripletCall &call)
 void ReleaseMemoryTransferBuffer()
 {
     ReleaseSourceBuffer();
+}
+
+void AbandonMemoryImage()
+{
+    if (RowsDelivered == 0)
+        return;
+    EndImage();
 }

@@ -11,7 +11,6 @@
 
 char FileTransferName[256];
 TW_UINT16 FileTransferFormat;
-bool PlaceholderImage;
 
 namespace {
 

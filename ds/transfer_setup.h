@@ -4,4 +4,3 @@
 
 extern char FileTransferName[256];     // "" until DAT_SETUPFILEXFER names one
 extern TW_UINT16 FileTransferFormat;   // 0 until then
-extern bool PlaceholderImage;          // image information could not prepare a scan

@@ -34,3 +34,6 @@ TW_UINT16 HandleImageFileXfer(const TripletCall &call);
 void EndDialogSession();
 // Frees the buffer a memory transfer lent the application.
 void ReleaseMemoryTransferBuffer();
+// Ends a memory transfer's image that is still being read (its scanner job
+// and progress box), for anything that starts or forgets a scan instead.
+void AbandonMemoryImage();

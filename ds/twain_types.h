@@ -195,6 +195,7 @@ enum : TW_UINT16 {
     MSG_GETNEXT = 0x0005,
     MSG_SET = 0x0006,
     MSG_RESET = 0x0007,
+    MSG_QUERYSUPPORT = 0x0008,   // a later generation's; never answered
     MSG_XFERREADY = 0x0101,
     MSG_CLOSEDSREQ = 0x0102,
     MSG_OPENDSM = 0x0301,

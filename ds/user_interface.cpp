@@ -9,6 +9,7 @@
 #include "ds/source_state.h"
 #include "ds/triplets.h"
 #include "scan/progress_box.h"
+#include "scan/scan_window.h"
 #include "scan/temp_files.h"
 #include "ui/scan_settings.h"
 #include "ui/settings_store.h"
@@ -68,11 +69,12 @@ TW_UINT16 EnableSource(const TW_USERINTERFACE &ui)
     return ui.ShowUI ? ShowMainDialog() : EnableWithoutDialog(negotiated);
 }
 
-TW_UINT16 DisableSource(const TW_USERINTERFACE &ui)
+// Without a structure the dialog is simply ended, as with ShowUI set.
+TW_UINT16 DisableSource(const TW_USERINTERFACE *ui)
 {
     if (SourceState < 5 || SourceState > 7)
         return FailTriplet(TWCC_SEQERROR, FAIL_DISABLEDS);
-    if (ui.ShowUI == 0 && MainDialog != nullptr)
+    if (ui != nullptr && ui->ShowUI == 0 && MainDialog != nullptr)
         ShowWindow(MainDialog, SW_HIDE);
     EndDialogSession();
     SourceState = 4;
@@ -85,6 +87,12 @@ void EndDialogSession()
 {
     // Transfers without the dialog show a progress box too.
     ProgressEnd();
+    // A scan prepared or half read now belongs to nobody: the next enable
+    // prepares afresh, with the settings it then finds.
+    AbandonMemoryImage();
+    Job.prepared = false;
+    Job.busy = false;
+    Job.imageInformation = false;
     if (MainDialog != nullptr) {
         if (ScannerPresent() && !MainDialogWithoutScanner)
             Dev_EndScan();
@@ -96,10 +104,10 @@ void EndDialogSession()
 
 TW_UINT16 HandleUserInterface(const TripletCall &call)
 {
-    const TW_USERINTERFACE &ui = *static_cast<const TW_USERINTERFACE *>(call.data);
+    const TW_USERINTERFACE *ui = static_cast<const TW_USERINTERFACE *>(call.data);
     switch (call.msg) {
     case MSG_ENABLEDS:
-        return EnableSource(ui);
+        return EnableSource(*ui);
     case MSG_DISABLEDS:
         return DisableSource(ui);
     default:

@@ -12,6 +12,10 @@ enum { TEMP_SCAN_OK = 0, TEMP_SCAN_FAILED = 1, TEMP_SCAN_CANCELLED = 3 };
 extern uint16_t YAccumulator;          // carried across the bands of one image
 extern HANDLE TempScanFile;            // open for reading after a good scan
 extern bool TempScanFileOpen;
+// An image transfer is under way (a memory transfer from its first strip to
+// its last): the progress box pumps messages meanwhile, and a prescan or
+// zoom from the dialog would replace the geometry the transfer relies on.
+extern bool TransferInProgress;
 
 // Lines per band so that one stretched band fits in 32768 bytes; 0 when
 // not even one line does.
@@ -45,5 +49,6 @@ struct PreviewRequest {
     int prescanRows;        // prescan: "Prescan Length" in pane rows
     ZoomRegion region;      // zoom: the region, 1/100 inch
 };
-// Scans the preview file of its kind; 1 when the file was replaced.
+// Scans the preview file of its kind; 1 when the file was replaced. Does
+// nothing while an image transfer is under way.
 int PrescanOrZoom(HWND owner, const PreviewRequest &request);

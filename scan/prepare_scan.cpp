@@ -71,6 +71,9 @@ void TakeStretchedGeometry()
     uint32_t optical = Identification.opticalResolution ? Identification.opticalResolution
                                                          : ThisModel.opticalResolution;
     ImageGeometryRecord &g = ImageGeometry;
+    g.ScanMode = s.Mode == MODE_GREY || s.Mode == MODE_BW ? s.Mode : MODE_COLOUR;
+    g.XEffective = s.XEffective;
+    g.YEffective = s.YEffective;
     g.DeviceLines = ScanBlock[0] | ScanBlock[1] << 8;
     g.DeviceLineLength = ScanBlock[2] | ScanBlock[3] << 8;
     g.BytesPerLine = s.XEffective > optical ? s.XEffective * g.DeviceLineLength / optical : g.DeviceLineLength;

@@ -15,6 +15,7 @@
 
 HANDLE TempScanFile = INVALID_HANDLE_VALUE;
 bool TempScanFileOpen;
+bool TransferInProgress;
 
 namespace {
 
@@ -26,7 +27,7 @@ enum { PREVIEW_HEADER_SIZE = 7 };
 // A stretched line must fit a band; a band of zero lines cannot be read.
 bool BandFits()
 {
-    return BandLines(ImageGeometry.BytesPerLine, ScanSettings.YEffective, YLimit) >= 1;
+    return BandLines(ImageGeometry.BytesPerLine, ImageGeometry.YEffective, YLimit) >= 1;
 }
 
 bool CreateTempScanFile()
@@ -195,6 +196,8 @@ int ScanPreviewFile(HWND owner, const PreviewRequest &request, const char *worki
 
 int PrescanOrZoom(HWND owner, const PreviewRequest &request)
 {
+    if (TransferInProgress)
+        return 0;
     if (!ScannerStillThere()) {
         Dev_EndScan();
         SetCursor(ArrowCursor);

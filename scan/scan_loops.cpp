@@ -43,6 +43,7 @@ struct ScanShape {
     uint16_t optical;
     uint16_t x, y;     // effective resolutions
     uint16_t yLimit;
+    bool colour, bits;
 };
 
 ScanShape CurrentShape()
@@ -51,9 +52,11 @@ ScanShape CurrentShape()
     s.w = ImageGeometry.DeviceLineLength;
     s.L = ImageGeometry.BytesPerLine;
     s.optical = Identification.opticalResolution ? Identification.opticalResolution : ThisModel.opticalResolution;
-    s.x = ScanSettings.XEffective;
-    s.y = ScanSettings.YEffective;
+    s.x = ImageGeometry.XEffective;
+    s.y = ImageGeometry.YEffective;
     s.yLimit = YLimit;
+    s.colour = ImageGeometry.ScanMode == MODE_COLOUR;
+    s.bits = ImageGeometry.ScanMode == MODE_BW;
     s.B = BandLines(s.L, s.y, s.yLimit);
     return s;
 }
@@ -205,7 +208,7 @@ uint32_t BandLines(uint32_t bytesPerLine, uint16_t yEffective, uint16_t yLimit)
 int RunScanLoop(int scanKind, HANDLE output)
 {
     ScanShape s = CurrentShape();
-    bool colour = ScanSettings.Mode == MODE_COLOUR;
+    bool colour = s.colour;
     uint8_t *buffer = s.B ? PushWorkBuffer(WORK_BUFFER_SIZE, true) : nullptr;
     if (buffer == nullptr) {
         if (s.B == 0)
@@ -224,7 +227,7 @@ int RunScanLoop(int scanKind, HANDLE output)
     uint32_t done = 0, deviceLines = ImageGeometry.DeviceLines;
     while (done < deviceLines) {
         uint32_t want = deviceLines - done < s.B ? deviceLines - done : s.B;
-        Band band = {buffer + READ_END - s.B * s.w * (colour ? 3 : 1), 0, colour, ScanSettings.Mode == MODE_BW};
+        Band band = {buffer + READ_END - s.B * s.w * (colour ? 3 : 1), 0, colour, s.bits};
         int got = ReadBand(colour, want, s.w, band.p);
         if (got < 0) {
             Dev_EndScan();
@@ -265,12 +268,11 @@ int RunScanLoop(int scanKind, HANDLE output)
 uint32_t ReadStrip(uint8_t *destination, uint32_t capacity)
 {
     ScanShape s = CurrentShape();
-    bool colour = ScanSettings.Mode == MODE_COLOUR;
+    bool colour = s.colour;
     uint32_t wanted = s.y > s.yLimit ? capacity * s.yLimit / s.y : capacity;
     if (wanted == 0)
         wanted = 1;
-    Band band = {destination + s.L * capacity - wanted * s.w * (colour ? 3 : 1), 0, colour,
-                 ScanSettings.Mode == MODE_BW};
+    Band band = {destination + s.L * capacity - wanted * s.w * (colour ? 3 : 1), 0, colour, s.bits};
     // Nobody can cancel here, so a scanner that never has data again counts
     // as a read error once a command's time-out has passed.
     int got;

@@ -19,6 +19,11 @@ struct ImageGeometryRecord {
     uint32_t BytesPerLine;
     uint32_t DeviceLines;
     uint32_t DeviceLineLength;
+    // What the window was sent for. The scan reads and converts by these,
+    // not by the settings, which an application or the dialog may change
+    // while the image is still being read.
+    int32_t ScanMode;          // MODE_COLOUR, MODE_GREY or MODE_BW
+    uint16_t XEffective, YEffective;
 };
 
 struct JobFlags {

@@ -147,4 +147,48 @@ TEST_F(Application, EveryModeByEveryMechanismIsTheScannedChart)
     EXPECT_TRUE(boxes.boxes().empty());
 }
 
+// Nothing of a scan prepared in one session reaches the next: after a
+// disable, or a close and a new open (even one closed with no structure at
+// all), the image information and the image are those of what the
+// application negotiated afresh.
+TEST_F(Application, APreparedScanDoesNotOutliveItsSession)
+{
+    const struct {
+        const char *how;
+        bool reopen;
+        bool nullData;
+    } endings[] = {{"disable", false, false}, {"close", true, false}, {"close without data", true, true}};
+    for (auto &e : endings) {
+        SCOPED_TRACE(e.how);
+        Negotiate(TWPT_RGB, 100, 1, 1, 3, 2);
+        TW_IMAGEINFO info;
+        ASSERT_EQ(session->call(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info), TWRC_SUCCESS);
+        EXPECT_EQ(info.PixelType, TWPT_RGB);
+        void *data = nullptr;
+        TW_USERINTERFACE ui = {0, 0, session->parent};
+        if (!e.nullData)
+            data = &ui;
+        ASSERT_EQ(session->call(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, data), TWRC_SUCCESS);
+        if (e.reopen) {
+            ASSERT_EQ(e.nullData ? session->call(DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, nullptr) : session->close(),
+                      TWRC_SUCCESS);
+            ASSERT_EQ(session->open(), TWRC_SUCCESS);
+        }
+        session->sent.clear();
+        ASSERT_EQ(session->enable(0), TWRC_SUCCESS);
+        Negotiate(TWPT_GRAY, 100, 1, 1, 2, 3);
+        ASSERT_EQ(session->call(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info), TWRC_SUCCESS);
+        EXPECT_EQ(info.PixelType, TWPT_GRAY);
+        EXPECT_EQ(info.ImageWidth, 100);
+        EXPECT_EQ(info.ImageLength, 200);
+        Bytes got = TakeNative(info, 100, false), want = Reference(1, 100);
+        EXPECT_EQ(got.size(), want.size());
+        size_t differ = 0;
+        for (size_t i = 0; i < got.size() && i < want.size(); i++)
+            differ += got[i] != want[i];
+        EXPECT_EQ(differ, 0u);
+    }
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
 } // namespace

@@ -148,35 +148,62 @@ TEST_F(Capabilities, ConstantAnswersInThisBuildsLayout)
 TEST_F(Capabilities, ResolutionRangeBeforeAndAfterIdentification)
 {
     ScanSettings.Resolution = 600;
-    ScanSettings.XEffective = 450;
+    ScanSettings.XEffective = 0;
+    ScanSettings.YEffective = 0;
     std::vector<uint8_t> b = Get(ICAP_XRESOLUTION, TWON_RANGE);
     ASSERT_EQ(b.size(), DS_PACKED ? 22u : 24u);
     EXPECT_EQ(U16(b, 0), TWTY_FIX32);
     EXPECT_EQ(U32(b, kRangeMin), 1u);
     EXPECT_EQ(U32(b, kRangeMin + 4), 1200u);
-    EXPECT_EQ(U32(b, kRangeMin + 16), 300u) << "current";
-    EXPECT_EQ(ScanSettings.Resolution, 300);
-    EXPECT_EQ(ScanSettings.XEffective, 300);
+    EXPECT_EQ(U32(b, kRangeMin + 16), 300u) << "current, with no resolution to report";
 
     IdentifyScanner();
     b = Get(ICAP_YRESOLUTION, TWON_RANGE);
     EXPECT_EQ(U32(b, kRangeMin + 4), DS_MODEL_600 ? 9600u : 4800u);
     EXPECT_EQ(U32(b, kRangeMin + 12), DS_MODEL_600 ? 600u : 400u) << "default";
     EXPECT_EQ(U32(b, kRangeMin + 16), DS_MODEL_600 ? 600u : 400u) << "current";
-    EXPECT_EQ(ScanSettings.YEffective, 300);
+    EXPECT_EQ(ScanSettings.Resolution, 600) << "a query changes nothing";
 }
 
-TEST_F(Capabilities, BrightnessGetDiscardsToneAdjustmentsAndSetStoresTheThreshold)
+// What the next scan will use is what every query reports as current, and
+// no query moves it: neither the settings' own effective resolution nor the
+// values an application set.
+TEST_F(Capabilities, ResolutionQueriesReportTheNextScansResolutionAndChangeNothing)
+{
+    IdentifyScanner();
+    ScanSettings.Resolution = 450;
+    ScanSettings.XEffective = 450;
+    ScanSettings.YEffective = 450;
+    for (TW_UINT16 msg : {MSG_GET, MSG_GETCURRENT, MSG_GETDEFAULT}) {
+        EXPECT_EQ(U32(Get(ICAP_XRESOLUTION, TWON_RANGE, msg), kRangeMin + 16), 450u) << msg;
+        EXPECT_EQ(U32(Get(ICAP_YRESOLUTION, TWON_RANGE, msg), kRangeMin + 12), DS_MODEL_600 ? 600u : 400u);
+    }
+    EXPECT_EQ(Set(ICAP_XRESOLUTION, TWON_ONEVALUE, OneValue(TWTY_FIX32, 150)), TWRC_SUCCESS);
+    EXPECT_EQ(Set(ICAP_YRESOLUTION, TWON_ONEVALUE, OneValue(TWTY_FIX32, 250)), TWRC_SUCCESS);
+    for (TW_UINT16 msg : {MSG_GET, MSG_GETCURRENT, MSG_GETDEFAULT}) {
+        EXPECT_EQ(U32(Get(ICAP_XRESOLUTION, TWON_RANGE, msg), kRangeMin + 16), 150u) << msg;
+        EXPECT_EQ(U32(Get(ICAP_YRESOLUTION, TWON_RANGE, msg), kRangeMin + 16), 250u) << msg;
+    }
+    EXPECT_EQ(ScanSettings.XEffective, 150);
+    EXPECT_EQ(ScanSettings.YEffective, 250);
+    EXPECT_EQ(ScanSettings.Resolution, 450);
+}
+
+TEST_F(Capabilities, BrightnessQueryKeepsTheToneStateAndSetStoresTheThreshold)
 {
     memset(&ToneState, 0x5A, sizeof ToneState);
     ScanSettings.Brightness = 40;
-    std::vector<uint8_t> b = Get(ICAP_BRIGHTNESS, TWON_RANGE);
-    EXPECT_EQ(U32(b, kRangeMin + 12), 128u);
-    EXPECT_EQ(ScanSettings.Brightness, 128);
-    for (int i = 0; i < TONE_TABLES_SIZE; i++)
-        ASSERT_EQ(ToneState.ToneTables[i], i % 256);
-    for (uint8_t byte : ToneState.HueSatRecord)
-        ASSERT_EQ(byte, 0);
+    for (TW_UINT16 msg : {MSG_GET, MSG_GETCURRENT, MSG_GETDEFAULT}) {
+        std::vector<uint8_t> b = Get(ICAP_BRIGHTNESS, TWON_RANGE, msg);
+        EXPECT_EQ(U32(b, kRangeMin), 1u);
+        EXPECT_EQ(U32(b, kRangeMin + 4), 255u);
+        EXPECT_EQ(U32(b, kRangeMin + 12), 128u);
+        EXPECT_EQ(U32(b, kRangeMin + 16), 128u);
+    }
+    EXPECT_EQ(ScanSettings.Brightness, 40);
+    const uint8_t *state = reinterpret_cast<const uint8_t *>(&ToneState);
+    for (size_t i = 0; i < sizeof ToneState; i++)
+        ASSERT_EQ(state[i], 0x5A) << "byte " << i << " of the tone state";
 
     const struct {
         uint32_t set;
@@ -245,11 +272,22 @@ TEST_F(Capabilities, UnofferedAndUnknownMessages)
     TW_CAPABILITY cap = {CAP_SUPPORTEDCAPS, 0, nullptr};
     EXPECT_EQ(Call(MSG_GET, cap), TWRC_FAILURE);
     EXPECT_TRUE(boxes.boxes().empty());
-    cap.Cap = ICAP_PIXELTYPE;
-    EXPECT_EQ(Call(MSG_GETFIRST, cap), TWRC_FAILURE);
-    ASSERT_EQ(boxes.boxes().size(), 1u);
+    // Later generations' messages fail quietly: the application falls back.
+    cap.Cap = ICAP_XRESOLUTION;
+    for (TW_UINT16 msg : {TW_UINT16(MSG_QUERYSUPPORT), TW_UINT16(9), TW_UINT16(0x0100), TW_UINT16(0xFFFF)}) {
+        ConditionCode = TWCC_SUCCESS;
+        EXPECT_EQ(Call(msg, cap), TWRC_FAILURE) << msg;
+        EXPECT_EQ(ConditionCode, TWCC_BADPROTOCOL) << msg;
+        EXPECT_EQ(cap.hContainer, nullptr);
+    }
+    EXPECT_TRUE(boxes.boxes().empty());
+    for (TW_UINT16 msg : {MSG_GETFIRST, MSG_GETNEXT}) {
+        cap.Cap = ICAP_PIXELTYPE;
+        EXPECT_EQ(Call(msg, cap), TWRC_FAILURE);
+        EXPECT_EQ(ConditionCode, TWCC_BADPROTOCOL);
+    }
+    ASSERT_EQ(boxes.boxes().size(), 2u);
     EXPECT_EQ(boxes.boxes()[0].text, "General failure in response to DAT_CAPS.  プロトコルエラー。");
-    EXPECT_EQ(ConditionCode, TWCC_BADPROTOCOL);
 }
 
 TEST_F(Capabilities, ContainersAnApplicationGetsWrongAreNeverReadPastTheirEnd)

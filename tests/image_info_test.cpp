@@ -62,25 +62,34 @@ TEST_F(ImageTriplets, LayoutReportsTheWholeBedInEachUnit)
          {TWUN_PIXELS, {3200, 0}, {5600, 0}}};
 #endif
     IdentifyScanner();
-    for (auto &c : cases) {
-        LayoutUnit = c.unit;
-        TW_IMAGELAYOUT layout;
-        memset(&layout, 0xEE, sizeof layout);
-        ASSERT_EQ(Call(HandleImageLayout, MSG_GET, &layout), TWRC_SUCCESS);
-        EXPECT_EQ(layout.Frame.Left.Whole, 0);
-        EXPECT_EQ(layout.Frame.Top.Frac, 0);
-        EXPECT_EQ(layout.Frame.Right.Whole, c.right.Whole) << c.unit;
-        EXPECT_EQ(layout.Frame.Right.Frac, c.right.Frac) << c.unit;
-        EXPECT_EQ(layout.Frame.Bottom.Whole, c.bottom.Whole) << c.unit;
-        EXPECT_EQ(layout.Frame.Bottom.Frac, c.bottom.Frac) << c.unit;
-        EXPECT_EQ(layout.DocumentNumber, 0u);
-        EXPECT_EQ(layout.FrameNumber, 0u);
+    // With no area yet a get reports the bed; the default always does.
+    const struct {
+        TW_UINT16 msg;
+        int32_t right, bottom;
+    } asks[] = {{MSG_GET, 0, 0}, {MSG_GETDEFAULT, 300, 300}};
+    for (auto &ask : asks) {
+        ScanSettings.Left = ScanSettings.Top = 0;
+        ScanSettings.Right = ask.right;
+        ScanSettings.Bottom = ask.bottom;
+        for (auto &c : cases) {
+            LayoutUnit = c.unit;
+            TW_IMAGELAYOUT layout;
+            memset(&layout, 0xEE, sizeof layout);
+            ASSERT_EQ(Call(HandleImageLayout, ask.msg, &layout), TWRC_SUCCESS);
+            EXPECT_EQ(layout.Frame.Left.Whole, 0);
+            EXPECT_EQ(layout.Frame.Top.Frac, 0);
+            EXPECT_EQ(layout.Frame.Right.Whole, c.right.Whole) << c.unit;
+            EXPECT_EQ(layout.Frame.Right.Frac, c.right.Frac) << c.unit;
+            EXPECT_EQ(layout.Frame.Bottom.Whole, c.bottom.Whole) << c.unit;
+            EXPECT_EQ(layout.Frame.Bottom.Frac, c.bottom.Frac) << c.unit;
+            EXPECT_EQ(layout.DocumentNumber, 0u);
+            EXPECT_EQ(layout.FrameNumber, 0u);
+        }
     }
 }
 
 TEST_F(ImageTriplets, LayoutSetBecomesTheScanArea)
 {
-    const TW_INT16 nine = 9;
     struct {
         int32_t unit;
         TW_FRAME frame;
@@ -94,8 +103,6 @@ TEST_F(ImageTriplets, LayoutSetBecomesTheScanArea)
         {TWUN_CENTIMETERS, {{2, 35389}, {2, 35389}, {7, 40632}, {7, 40632}}, 100, 100, 300, 300},
         {TWUN_INCHES, {{1, 655}, {0, 0}, {2, 655}, {1, 0}}, 101, 0, 201, 100},
         {TWUN_PIXELS, {{150, 0}, {300, 0}, {450, 0}, {900, 0}}, 50, 100, 150, 300},
-        {TWUN_INCHES, {{1, 0}, {1, 0}, {nine, 0}, {7, 0}}, 0, 0, DS_MODEL_600 ? 826 : 850,
-         DS_MODEL_600 ? 1167 : 1400},
     };
     ScanSettings.XEffective = ScanSettings.YEffective = 300;
     for (auto &c : cases) {
@@ -118,20 +125,89 @@ TEST_F(ImageTriplets, LayoutSetBecomesTheScanArea)
     EXPECT_TRUE(boxes.boxes().empty());
 }
 
-TEST_F(ImageTriplets, ImageInfoWithoutAScannerIsThePlaceholder)
+// What a set leaves is what a get reads back, in every unit; a frame beyond
+// the bed is cut at the bed's edges (left and top kept) and says so.
+TEST_F(ImageTriplets, LayoutReadsBackTheFrameTheScanTakes)
+{
+    IdentifyScanner();
+    ScanSettings.XEffective = 150;
+    ScanSettings.YEffective = 250;
+    const int bedRight = DS_MODEL_600 ? 826 : 850;
+    struct {
+        TW_INT16 right;
+        TW_UINT16 rc;
+        int expectRight;
+    } sets[] = {{5, TWRC_SUCCESS, 500}, {9, TWRC_CHECKSTATUS, bedRight}};
+    for (auto &set : sets) {
+        LayoutUnit = TWUN_INCHES;
+        TW_IMAGELAYOUT layout = {{{1, 0}, {1, 0}, {set.right, 0}, {7, 0}}, 0, 0, 0};
+        ASSERT_EQ(Call(HandleImageLayout, MSG_SET, &layout), set.rc);
+        EXPECT_EQ(ScanSettings.Left, 100);
+        EXPECT_EQ(ScanSettings.Top, 100);
+        EXPECT_EQ(ScanSettings.Right, set.expectRight);
+        EXPECT_EQ(ScanSettings.Bottom, 700);
+        EXPECT_EQ(ScanSettings.Width, set.expectRight - 100);
+        struct {
+            int32_t unit;
+            double perInchX, perInchY;
+        } units[] = {{TWUN_INCHES, 1, 1}, {TWUN_CENTIMETERS, 2.54, 2.54}, {TWUN_PIXELS, 150, 250}};
+        for (auto &u : units) {
+            LayoutUnit = u.unit;
+            TW_IMAGELAYOUT got;
+            memset(&got, 0xEE, sizeof got);
+            ASSERT_EQ(Call(HandleImageLayout, MSG_GETCURRENT, &got), TWRC_SUCCESS);
+            const double edges[4] = {1 * u.perInchX, 1 * u.perInchY, set.expectRight / 100.0 * u.perInchX,
+                                     7 * u.perInchY};
+            const TW_FIX32 *fixes[4] = {&got.Frame.Left, &got.Frame.Top, &got.Frame.Right, &got.Frame.Bottom};
+            for (int e = 0; e < 4; e++)
+                EXPECT_NEAR(fixes[e]->Whole + fixes[e]->Frac / 65536.0, edges[e], 1.0 / 65536)
+                    << "unit " << u.unit << " edge " << e;
+            // Read back in this unit and set again: the same area.
+            TW_IMAGELAYOUT again = got;
+            ASSERT_EQ(Call(HandleImageLayout, MSG_SET, &again), TWRC_SUCCESS) << u.unit;
+            EXPECT_EQ(ScanSettings.Left, 100);
+            EXPECT_EQ(ScanSettings.Right, set.expectRight);
+            EXPECT_EQ(ScanSettings.Bottom, 700);
+        }
+    }
+    // Nothing of the frame inside the bed: refused quietly, the area kept.
+    LayoutUnit = TWUN_INCHES;
+    TW_IMAGELAYOUT outside = {{{9, 0}, {1, 0}, {10, 0}, {7, 0}}, 0, 0, 0};
+    EXPECT_EQ(Call(HandleImageLayout, MSG_SET, &outside), TWRC_FAILURE);
+    EXPECT_EQ(ConditionCode, TWCC_BADVALUE);
+    TW_IMAGELAYOUT inverted = {{{3, 0}, {1, 0}, {2, 0}, {7, 0}}, 0, 0, 0};
+    EXPECT_EQ(Call(HandleImageLayout, MSG_SET, &inverted), TWRC_FAILURE);
+    EXPECT_EQ(ScanSettings.Left, 100);
+    EXPECT_EQ(ScanSettings.Right, bedRight);
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
+// No image is described that no transfer would deliver: without a scanner,
+// or when the scanner refuses the window, the triplet fails; the next
+// attempt prepares again and then succeeds.
+TEST_F(ImageTriplets, ImageInfoFailsWhenNoScanCanBePrepared)
 {
     TW_IMAGEINFO info;
     memset(&info, 0xEE, sizeof info);
+    EXPECT_EQ(Call(HandleImageInfo, MSG_GET, &info), TWRC_FAILURE) << "no scanner";
+    EXPECT_EQ(ConditionCode, TWCC_BUMMER);
+    EXPECT_EQ(info.ImageWidth, TW_INT32(0xEEEEEEEE)) << "nothing written";
+    EXPECT_TRUE(boxes.boxes().empty());
+
+    IdentifyScanner("fail=24:1");   // the first SET WINDOW fails
+    ScanSettings.Mode = MODE_COLOUR;
+    ScanSettings.Resolution = ScanSettings.XEffective = ScanSettings.YEffective = 300;
+    ScanSettings.Left = ScanSettings.Top = 100;
+    ScanSettings.Width = ScanSettings.Length = 100;
+    EXPECT_EQ(Call(HandleImageInfo, MSG_GET, &info), TWRC_FAILURE);
+    EXPECT_EQ(ConditionCode, TWCC_BUMMER);
+    EXPECT_FALSE(Job.prepared);
+    ASSERT_EQ(boxes.boxes().size(), 1u) << "the preparation's own message only";
+    EXPECT_EQ(boxes.boxes()[0].text, "スキャナの設定エラー。");
     ASSERT_EQ(Call(HandleImageInfo, MSG_GET, &info), TWRC_SUCCESS);
-    EXPECT_TRUE(PlaceholderImage);
-    EXPECT_EQ(info.ImageWidth, 100);
-    EXPECT_EQ(info.ImageLength, 100);
-    EXPECT_EQ(info.BitsPerPixel, 8);
-    EXPECT_EQ(info.PixelType, TWPT_GRAY);
-    EXPECT_EQ(info.XResolution.Whole, 300);
-    EXPECT_EQ(info.XResolution.Frac, 0);
-    EXPECT_EQ(info.BitsPerSample[1], 0);
-    EXPECT_TRUE(Job.imageInformation);
+    EXPECT_EQ(info.ImageWidth, 300);
+    EXPECT_EQ(info.PixelType, TWPT_RGB);
+    EXPECT_TRUE(Job.prepared);
 }
 
 TEST_F(ImageTriplets, ImageInfoOfAPreparedColourScan)
@@ -143,7 +219,6 @@ TEST_F(ImageTriplets, ImageInfoOfAPreparedColourScan)
     ScanSettings.Width = ScanSettings.Length = 100;
     TW_IMAGEINFO info;
     ASSERT_EQ(Call(HandleImageInfo, MSG_GET, &info), TWRC_SUCCESS);
-    EXPECT_FALSE(PlaceholderImage);
     EXPECT_EQ(info.SamplesPerPixel, 3);
     const TW_INT16 samples[8] = {8, 8, 8, 0, 0, 0, 0, 0};
     EXPECT_EQ(memcmp(info.BitsPerSample, samples, sizeof samples), 0);

@@ -207,21 +207,22 @@ TEST_F(NegotiatedValues, ARestrictedPixelTypeListHoldsWithoutTheDialog)
 
 TEST_F(NegotiatedValues, LaterSetsAndResetsStillCount)
 {
-    // Asking for the horizontal resolution resets it to 300 dpi, as always;
-    // the vertical one keeps what was set.
+    // Asking for the resolutions and the brightness changes nothing.
     Negotiate(TWPT_GRAY, 200, TWUN_INCHES, {Fix(1), Fix(1), Fix(3), Fix(4)});
-    TW_CAPABILITY asked = {ICAP_XRESOLUTION, 0xFFFF, nullptr};
-    ASSERT_EQ(session->call(DG_CONTROL, DAT_CAPABILITY, MSG_GET, &asked), TWRC_SUCCESS);
-    GlobalFree(asked.hContainer);
+    for (TW_UINT16 cap : {ICAP_XRESOLUTION, ICAP_YRESOLUTION, ICAP_BRIGHTNESS}) {
+        TW_CAPABILITY asked = {cap, 0xFFFF, nullptr};
+        ASSERT_EQ(session->call(DG_CONTROL, DAT_CAPABILITY, MSG_GET, &asked), TWRC_SUCCESS);
+        GlobalFree(asked.hContainer);
+    }
     EnableWithoutDialog();
     ImageTaken t = TakeNative();
-    EXPECT_EQ(t.info.ImageWidth, 600);
+    EXPECT_EQ(t.info.ImageWidth, 400);
     EXPECT_EQ(t.info.ImageLength, 600);
-    EXPECT_EQ(t.info.XResolution.Whole, 300);
+    EXPECT_EQ(t.info.XResolution.Whole, 200);
     EXPECT_EQ(t.info.YResolution.Whole, 200);
     EXPECT_EQ(t.header.biYPelsPerMeter, kPerMetre200);
     ChartWindow window;
-    EXPECT_TRUE(t.rows == Reference(1, 300, 200, &window));
+    EXPECT_TRUE(t.rows == Reference(1, 200, 200, &window));
 
     // Values set while enabled hold for the next image.
     ASSERT_EQ(session->setOne(ICAP_PIXELTYPE, TWTY_UINT16, TWPT_BW), TWRC_SUCCESS);

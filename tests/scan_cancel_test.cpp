@@ -184,7 +184,6 @@ protected:
     {
         StoppedScans::SetUp();
         SourceState = 6;
-        PlaceholderImage = false;
         TW_IMAGEINFO info;
         TripletCall call = {nullptr, DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info};
         ASSERT_EQ(HandleImageInfo(call), TWRC_SUCCESS);

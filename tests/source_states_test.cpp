@@ -211,6 +211,13 @@ TEST_F(SourceStates, BadInputGetsAReturnCodeNotACrash)
     EXPECT_EQ(ds().call(0x0004, DAT_IDENTITY, MSG_GET, scratch), TWRC_FAILURE);
     EXPECT_EQ(ds().call(DG_CONTROL, DAT_IDENTITY, 0x7777, scratch), TWRC_FAILURE);
     EXPECT_EQ(ds().status(), TWCC_BADPROTOCOL);
+    // Messages of later TWAIN generations, on every kind of triplet: quiet.
+    for (TW_UINT16 msg : {TW_UINT16(MSG_QUERYSUPPORT), TW_UINT16(0x0503), TW_UINT16(0)})
+        for (TW_UINT16 dat : dats) {
+            EXPECT_EQ(ds().call(DG_CONTROL, dat, msg, scratch), TWRC_FAILURE) << dat << " " << msg;
+            EXPECT_EQ(ds().status(), TWCC_BADPROTOCOL);
+        }
+    EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].text;
     boxes.clear();
     // MSG_OPENDS from a null origin while nobody has the source open.
     Restart();

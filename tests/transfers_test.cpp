@@ -33,7 +33,6 @@ protected:
         ResetToneState();
         DecodeHueSatValues();
         Job = JobFlags();
-        PlaceholderImage = false;
         SourceState = 6;
         ScanSettings.Brightness = 128;
         ScanSettings.Flip = ScanSettings.Filter = 0;
@@ -360,7 +359,7 @@ TEST_F(Transfers, NoScannerGivesFailureForNativeAndCancelForMemory)
     Identify(nullptr);
     ASSERT_FALSE(ScannerPresent());
     TW_IMAGEINFO info;
-    ASSERT_EQ(Call(HandleImageInfo, &info), TWRC_SUCCESS);
+    ASSERT_EQ(Call(HandleImageInfo, &info), TWRC_FAILURE) << "no image to describe";
     TW_UINT32 handle = 0xDEAD;
     EXPECT_EQ(Call(HandleImageNativeXfer, &handle), TWRC_FAILURE);
     TW_IMAGEMEMXFER xfer;
@@ -374,6 +373,98 @@ TEST_F(Transfers, NoScannerGivesFailureForNativeAndCancelForMemory)
     ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_EQ(boxes.boxes()[0].text,
               "General failure in response to DAT_IMAGENATIVEXFER.  DG DAT MSG is out of expected sequence.");
+}
+
+// A buffer the source lends is allocated for the first strip's Length; a
+// later strip asking for more gets what the buffer holds, never more.
+TEST_F(MemoryTransfers, ALentBufferIsNeverOverrun)
+{
+    for (TW_UINT32 kind : {TW_UINT32(TWMF_POINTER), TW_UINT32(TWMF_HANDLE)}) {
+        SCOPED_TRACE(kind);
+        Mode(MODE_COLOUR, 150);
+        Area(100, 100, 200, 150);
+        Prepare();
+        uint32_t stride = (ImageGeometry.BytesPerLine + 3) & ~3u;
+        const uint32_t lengths[] = {2 * stride + 5, 65535, 70000, 40000, 0xFFFFFFFFu};
+        Bytes rows;
+        TW_UINT16 rc = TWRC_SUCCESS;
+        for (int strip = 0; rc == TWRC_SUCCESS && strip < 1000; strip++) {
+            TW_IMAGEMEMXFER xfer;
+            memset(&xfer, 0, sizeof xfer);
+            xfer.Memory.Flags = TWMF_DSOWNS | kind;
+            xfer.Memory.Length = lengths[strip < 4 ? strip : 4];
+            rc = Call(HandleImageMemXfer, &xfer);
+            EXPECT_LE(xfer.Rows, 2u) << "strip " << strip;
+            ASSERT_TRUE(HeapValidate(GetProcessHeap(), 0, nullptr)) << "strip " << strip;
+            const uint8_t *data = static_cast<const uint8_t *>(
+                kind == TWMF_POINTER ? xfer.Memory.TheMem : GlobalLock(xfer.Memory.TheMem));
+            for (uint32_t r = 0; r < xfer.Rows; r++)
+                rows.insert(rows.end(), data + r * stride, data + r * stride + ImageGeometry.BytesPerLine);
+            if (kind == TWMF_HANDLE)
+                GlobalUnlock(xfer.Memory.TheMem);
+        }
+        EXPECT_EQ(rc, TWRC_XFERDONE);
+        EXPECT_TRUE(rows == ExpectedRows());
+    }
+}
+
+// The image being read keeps its shape whatever changes between its strips:
+// the pixel type and resolutions an application sets, a prescan the dialog
+// asks for. The application's buffer is never written outside its bounds.
+TEST_F(MemoryTransfers, AnImageKeepsItsShapeBetweenStrips)
+{
+    Mode(MODE_COLOUR, 150);
+    Area(100, 100, 200, 150);
+    Prepare();
+    const uint32_t stride = (ImageGeometry.BytesPerLine + 3) & ~3u, length = 3 * stride;
+    Bytes guarded(length + 64, 0xEE), rows;
+    uint8_t *buffer = guarded.data() + 32;
+    TW_UINT16 rc = TWRC_SUCCESS;
+    Bytes expected;
+    for (int strip = 0; rc == TWRC_SUCCESS && strip < 1000; strip++) {
+        TW_IMAGEMEMXFER xfer;
+        memset(&xfer, 0, sizeof xfer);
+        xfer.Memory = {TWMF_APPOWNS | TWMF_POINTER, length, buffer};
+        rc = Call(HandleImageMemXfer, &xfer);
+        for (uint32_t r = 0; r < xfer.Rows; r++)
+            rows.insert(rows.end(), buffer + r * stride, buffer + r * stride + ImageGeometry.BytesPerLine);
+        if (strip == 0) {
+            expected = ExpectedRows();
+            Mode(MODE_GREY, 300);
+            PreviewRequest prescan = {SCAN_PRESCAN, 240, 350, 350, {}};
+            EXPECT_EQ(PrescanOrZoom(nullptr, prescan), 0) << "no prescan while an image is read";
+        }
+        for (int i = 0; i < 32; i++) {
+            ASSERT_EQ(guarded[i], 0xEE) << "written before the buffer, strip " << strip;
+            ASSERT_EQ(guarded[32 + length + i], 0xEE) << "written past the buffer, strip " << strip;
+        }
+    }
+    EXPECT_EQ(rc, TWRC_XFERDONE);
+    EXPECT_TRUE(rows == expected);
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
+// A native transfer in the middle of a memory transfer's image ends that
+// image; the next memory transfer starts a new one from its first row.
+TEST_F(MemoryTransfers, ANativeTransferEndsAHalfReadImage)
+{
+    Mode(MODE_GREY, 150);
+    Area(100, 100, 200, 150);
+    Prepare();
+    const uint32_t stride = (ImageGeometry.BytesPerLine + 3) & ~3u;
+    Bytes buffer(4 * stride);
+    TW_IMAGEMEMXFER xfer;
+    memset(&xfer, 0, sizeof xfer);
+    xfer.Memory = {TWMF_APPOWNS | TWMF_POINTER, 4 * stride, buffer.data()};
+    ASSERT_EQ(Call(HandleImageMemXfer, &xfer), TWRC_SUCCESS);
+    TW_UINT32 handle = 0;
+    ASSERT_EQ(Call(HandleImageNativeXfer, &handle), TWRC_XFERDONE);
+    GlobalFree(reinterpret_cast<HGLOBAL>(UINT_PTR(handle)));
+    Prepare();
+    MemoryRun run = Run(TWMF_APPOWNS | TWMF_POINTER, 4 * stride, false);
+    EXPECT_EQ(run.last, TWRC_XFERDONE);
+    EXPECT_TRUE(run.rows == ExpectedRows());
+    EXPECT_TRUE(boxes.boxes().empty());
 }
 
 } // namespace

@@ -128,10 +128,10 @@ bool ReadContainer(TW_UINT16 conType, TW_HANDLE handle, CapAnswer *a)
     return ok;
 }
 
-void ReportAnswer(TW_UINT16 cap, TW_UINT16 rc, const CapAnswer *a)
+void ReportAnswer(const char *verb, TW_UINT16 cap, TW_UINT16 rc, const CapAnswer *a)
 {
     char text[400];
-    int used = snprintf(text, sizeof text, "cap: %s rc=%u (%s) %s %s", CapName(cap), rc,
+    int used = snprintf(text, sizeof text, "%s: %s rc=%u (%s) %s %s", verb, CapName(cap), rc,
                         ReturnCodeName(rc), ContainerName(a->conType), ItemTypeName(a->itemType));
     if (a->conType == TWON_RANGE) {
         snprintf(text + used, sizeof text - used, " min=%ld max=%ld step=%ld default=%ld current=%ld",
@@ -182,28 +182,48 @@ const char *CapName(TW_UINT16 cap)
 
 TW_UINT16 CapGet(Link *link, TW_UINT16 cap, CapAnswer *answer)
 {
+    return CapAsk(link, cap, MSG_GET, answer);
+}
+
+TW_UINT16 CapAsk(Link *link, TW_UINT16 cap, TW_UINT16 msg, CapAnswer *answer)
+{
     memset(answer, 0, sizeof *answer);
     TW_CAPABILITY capability = {};
     capability.Cap = cap;
     capability.ConType = 0xFFFF; // TWON_DONTCARE16: the source chooses
-    TW_UINT16 rc = LinkCall(link, DG_CONTROL, DAT_CAPABILITY, MSG_GET, &capability);
+    TW_UINT16 rc = LinkCall(link, DG_CONTROL, DAT_CAPABILITY, msg, &capability);
+    const char *verb = msg == MSG_GETCURRENT ? "current" : msg == MSG_GETDEFAULT ? "default" : "cap";
     if (rc != TWRC_SUCCESS) {
         char key[64];
-        snprintf(key, sizeof key, "cap: %s", CapName(cap));
+        snprintf(key, sizeof key, "%s: %s", verb, CapName(cap));
         LinkReport(link, key, rc, false);
         return rc;
     }
     TW_HANDLE container = capability.hContainer;
     if (container != nullptr && ReadContainer(capability.ConType, container, answer)) {
         answer->conType = capability.ConType;
-        ReportAnswer(cap, rc, answer);
+        ReportAnswer(verb, cap, rc, answer);
     } else {
-        Report("cap: %s rc=0 (SUCCESS) but no readable container (ConType=%u hContainer=%s)",
+        Report("%s: %s rc=0 (SUCCESS) but no readable container (ConType=%u hContainer=%s)", verb,
                CapName(cap), capability.ConType, container ? "set" : "null");
     }
     // The container is the application's to free.
     if (container != nullptr)
         GlobalFree(static_cast<HGLOBAL>(container));
+    return rc;
+}
+
+TW_UINT16 CapQuerySupport(Link *link, TW_UINT16 cap)
+{
+    TW_CAPABILITY capability = {};
+    capability.Cap = cap;
+    capability.ConType = TWON_ONEVALUE;
+    TW_UINT16 rc = LinkCall(link, DG_CONTROL, DAT_CAPABILITY, MSG_QUERYSUPPORT, &capability);
+    char key[64];
+    snprintf(key, sizeof key, "querysupport: %s", CapName(cap));
+    LinkReport(link, key, rc, false);
+    if (capability.hContainer != nullptr)
+        GlobalFree(static_cast<HGLOBAL>(capability.hContainer));
     return rc;
 }
 

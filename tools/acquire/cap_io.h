@@ -24,6 +24,11 @@ const char *CapName(TW_UINT16 cap);
 // MSG_GET. A container that is missing, too small for what its header
 // claims or of an unknown type leaves conType 0 and is reported as such.
 TW_UINT16 CapGet(Link *link, TW_UINT16 cap, CapAnswer *answer);
+// The same for MSG_GETCURRENT or MSG_GETDEFAULT ("current:" / "default:" lines).
+TW_UINT16 CapAsk(Link *link, TW_UINT16 cap, TW_UINT16 msg, CapAnswer *answer);
+// MSG_QUERYSUPPORT, as applications of later TWAIN generations ask first
+// ("querysupport: ICAP_... rc=N"); a failure means: fall back to MSG_GET.
+TW_UINT16 CapQuerySupport(Link *link, TW_UINT16 cap);
 // MSG_SET with a TW_ONEVALUE; `shown` names the value for the report.
 TW_UINT16 CapSetOne(Link *link, TW_UINT16 cap, TW_UINT16 itemType, TW_UINT32 item,
                     const char *shown);

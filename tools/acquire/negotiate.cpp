@@ -11,6 +11,9 @@ const TW_UINT32 kDontCare32 = 0xFFFFFFFF;
 // Whether a step found what it needed (and printed why not otherwise).
 enum Step { STEP_OK = 0, STEP_REFUSED = 1 };
 
+// Set from --modern for the whole negotiation.
+bool Modern;
+
 TW_UINT16 UnitsOf(int units)
 {
     return units == UNITS_CM ? TWUN_CENTIMETERS : units == UNITS_PIXELS ? TWUN_PIXELS : TWUN_INCHES;
@@ -83,10 +86,48 @@ void DescribeOffer(const CapAnswer *a, char *out, size_t outSize)
         used += snprintf(out + used, outSize - used, "%s%ld", i ? ", " : "", long(a->items[i]));
 }
 
+// The value a get reports as current: the current item of a list or range.
+bool CurrentOf(const CapAnswer *a, TW_INT32 *value)
+{
+    if (a->conType == TWON_RANGE)
+        *value = a->currentValue;
+    else if (a->conType == TWON_ENUMERATION && a->currentIndex < a->count)
+        *value = a->items[a->currentIndex];
+    else if (a->conType == TWON_ONEVALUE)
+        *value = a->items[0];
+    else
+        return false;
+    return true;
+}
+
+// MSG_GETCURRENT after a set. The current resolution is the one the scan
+// will use, so it must be the one set; other current values are only
+// printed (sources often report a list's first item, or a fixed
+// brightness, as current).
+int ReadBack(Link *link, TW_UINT16 cap, TW_INT32 value)
+{
+    CapAnswer answer;
+    TW_INT32 current;
+    if (CapAsk(link, cap, MSG_GETCURRENT, &answer) != TWRC_SUCCESS || !CurrentOf(&answer, &current)) {
+        Report("error: %s: the value set cannot be read back", CapName(cap));
+        return STEP_REFUSED;
+    }
+    bool same = current == value;
+    Report("readback: %s current=%ld set=%ld%s", CapName(cap), long(current), long(value),
+           same ? "" : " (differs)");
+    if (!same && (cap == ICAP_XRESOLUTION || cap == ICAP_YRESOLUTION)) {
+        Report("error: %s reads back %ld after a set of %ld", CapName(cap), long(current), long(value));
+        return STEP_REFUSED;
+    }
+    return STEP_OK;
+}
+
 // Asks, checks, sets one ONEVALUE. `what` names the option in messages.
 int CheckAndSet(Link *link, TW_UINT16 cap, TW_UINT16 itemType, TW_INT32 value, TW_UINT32 item,
                 const char *shown, const char *what)
 {
+    if (Modern)
+        CapQuerySupport(link, cap);
     CapAnswer answer;
     if (CapGet(link, cap, &answer) != TWRC_SUCCESS)
         Report("note: %s: the source does not report what it offers; setting it anyway",
@@ -101,7 +142,7 @@ int CheckAndSet(Link *link, TW_UINT16 cap, TW_UINT16 itemType, TW_INT32 value, T
         Report("error: %s %s: the source refused %s", what, shown, CapName(cap));
         return STEP_REFUSED;
     }
-    return STEP_OK;
+    return Modern ? ReadBack(link, cap, value) : STEP_OK;
 }
 
 int SetOnly(Link *link, TW_UINT16 cap, TW_UINT16 itemType, TW_UINT32 item, const char *shown)
@@ -228,33 +269,98 @@ bool InsideFrame(const Options *opt, const TW_FRAME &bed)
            opt->area[2] <= Fix32Bits(bed.Right) && opt->area[3] <= Fix32Bits(bed.Bottom);
 }
 
+TW_FRAME AskedFrame(const Options *opt)
+{
+    return TW_FRAME{Fix32Of(opt->area[0]), Fix32Of(opt->area[1]), Fix32Of(opt->area[2]),
+                    Fix32Of(opt->area[3])};
+}
+
+// A source may answer a frame it had to cut with TWRC_CHECKSTATUS; only an
+// application that reads the frame back (--modern) takes that.
 int SetLayout(Link *link, const Options *opt)
 {
     TW_IMAGELAYOUT layout = {};
-    layout.Frame.Left = Fix32Of(opt->area[0]);
-    layout.Frame.Top = Fix32Of(opt->area[1]);
-    layout.Frame.Right = Fix32Of(opt->area[2]);
-    layout.Frame.Bottom = Fix32Of(opt->area[3]);
+    layout.Frame = AskedFrame(opt);
     layout.DocumentNumber = layout.PageNumber = layout.FrameNumber = kDontCare32;
     char frame[128], key[200];
     FormatFrame(layout.Frame, frame, sizeof frame);
     snprintf(key, sizeof key, "layout: set Frame=%s %s", frame, UnitsName(AreaUnits(opt)));
     TW_UINT16 rc = LinkCall(link, DG_IMAGE, DAT_IMAGELAYOUT, MSG_SET, &layout);
-    if (LinkReport(link, key, rc, false) != TWRC_SUCCESS) {
+    rc = LinkReport(link, key, rc, false);
+    if (rc != TWRC_SUCCESS && !(Modern && rc == TWRC_CHECKSTATUS)) {
         Report("error: --area: the source refused DAT_IMAGELAYOUT");
         return STEP_REFUSED;
     }
     return STEP_OK;
 }
 
-// The frame a get reports is the whole bed for this source; an area beyond
-// it would silently be replaced by the whole bed. Pixels are counted at the
-// optical resolution in the get but at the effective one in the set, so
-// they are not comparable and only inches and centimetres are checked.
-int Layout(Link *link, const Options *opt)
+// Within 1/200 inch in the frame's unit: the source keeps edges in
+// hundredths of an inch, pixels in whole pixels.
+bool NearEdge(const TW_FIX32 &got, int askedBits, int units)
+{
+    double tolerance = units == UNITS_PIXELS ? 1.0 : units == UNITS_CM ? 0.0127 : 0.005;
+    double diff = Fix32Value(got) - askedBits / 65536.0;
+    return diff <= tolerance && diff >= -tolerance;
+}
+
+// MSG_GET after the set: the frame the scan will take. A frame that lay
+// within the bed must come back as it was set (within the source's
+// precision); a cut one is reported and taken as it is.
+int ReadBackLayout(Link *link, const Options *opt, const TW_FRAME &bed, TW_FRAME *taken)
+{
+    TW_IMAGELAYOUT got = {};
+    TW_UINT16 rc = LinkCall(link, DG_IMAGE, DAT_IMAGELAYOUT, MSG_GET, &got);
+    if (rc != TWRC_SUCCESS) {
+        LinkReport(link, "layout: readback", rc, false);
+        Report("error: --area: the frame set cannot be read back");
+        return STEP_REFUSED;
+    }
+    int units = AreaUnits(opt);
+    char frame[128];
+    FormatFrame(got.Frame, frame, sizeof frame);
+    bool same = NearEdge(got.Frame.Left, opt->area[0], units) && NearEdge(got.Frame.Top, opt->area[1], units) &&
+                NearEdge(got.Frame.Right, opt->area[2], units) && NearEdge(got.Frame.Bottom, opt->area[3], units);
+    Report("layout: readback Frame=%s %s%s", frame, UnitsName(units), same ? "" : " (differs)");
+    if (!same && (units == UNITS_PIXELS || InsideFrame(opt, bed))) {
+        Report("error: --area: the source reads back another frame than the one set within its bed");
+        return STEP_REFUSED;
+    }
+    *taken = got.Frame;
+    return STEP_OK;
+}
+
+// Today's way: the bed from MSG_GETDEFAULT for information, the frame set
+// as asked, then read back.
+int LayoutModern(Link *link, const Options *opt)
 {
     TW_IMAGELAYOUT bed = {};
-    TW_UINT16 rc = LinkCall(link, DG_IMAGE, DAT_IMAGELAYOUT, MSG_GET, &bed);
+    int units = AreaUnits(opt);
+    char frame[128];
+    TW_UINT16 rc = LinkCall(link, DG_IMAGE, DAT_IMAGELAYOUT, MSG_GETDEFAULT, &bed);
+    if (rc == TWRC_SUCCESS) {
+        FormatFrame(bed.Frame, frame, sizeof frame);
+        Report("layout: default rc=0 (SUCCESS) Frame=%s %s", frame, UnitsName(units));
+    } else {
+        LinkReport(link, "layout: default", rc, false);
+    }
+    TW_FRAME taken;
+    if (SetLayout(link, opt) != STEP_OK || ReadBackLayout(link, opt, bed.Frame, &taken) != STEP_OK)
+        return STEP_REFUSED;
+    FormatFrame(taken, frame, sizeof frame);
+    Report("negotiated: frame=%s %s", frame, UnitsName(units));
+    return STEP_OK;
+}
+
+// The bed is what MSG_GETDEFAULT reports; an area beyond it would be cut.
+// Pixels are counted at the optical resolution in the bed but at the
+// effective one in the set, so they are not comparable and only inches and
+// centimetres are checked.
+int Layout(Link *link, const Options *opt)
+{
+    if (Modern)
+        return LayoutModern(link, opt);
+    TW_IMAGELAYOUT bed = {};
+    TW_UINT16 rc = LinkCall(link, DG_IMAGE, DAT_IMAGELAYOUT, MSG_GETDEFAULT, &bed);
     int units = AreaUnits(opt);
     char frame[128];
     FormatFrame(bed.Frame, frame, sizeof frame);
@@ -273,8 +379,7 @@ int Layout(Link *link, const Options *opt)
     }
     if (SetLayout(link, opt) != STEP_OK)
         return STEP_REFUSED;
-    TW_FRAME asked = {Fix32Of(opt->area[0]), Fix32Of(opt->area[1]), Fix32Of(opt->area[2]),
-                      Fix32Of(opt->area[3])};
+    TW_FRAME asked = AskedFrame(opt);
     FormatFrame(asked, frame, sizeof frame);
     Report("negotiated: frame=%s %s", frame, UnitsName(units));
     return STEP_OK;
@@ -313,7 +418,14 @@ TW_UINT16 XferMechOf(int xfer)
 
 int NegotiateValues(Link *link, const Options *opt)
 {
+    Modern = opt->modern != 0;
     int rc = STEP_OK;
+    // Applications ask for the brightness whether they set it or not.
+    if (Modern && !opt->hasBrightness) {
+        CapAnswer brightness;
+        CapQuerySupport(link, ICAP_BRIGHTNESS);
+        CapGet(link, ICAP_BRIGHTNESS, &brightness);
+    }
     if (rc == STEP_OK && opt->xfer != XFER_NONE)
         rc = XferMech(link, opt);
     if (rc == STEP_OK && opt->mode != MODE_UNSET)

@@ -204,6 +204,12 @@ int ApplyReapply(Options *opt, const char *value)
     return LookUp(words, value, &opt->reapply);
 }
 
+int ApplyModern(Options *opt, const char *)
+{
+    opt->modern = 1;
+    return OPT_OK;
+}
+
 int ApplyXfer(Options *opt, const char *value)
 {
     static const Keyword words[] = {{"native", XFER_NATIVE}, {"memory", XFER_MEMORY},
@@ -284,8 +290,7 @@ const OptionSpec kOptions[] = {
      "DAT_IMAGELAYOUT frame in --units, e.g. 1,1,5,7 or 0.5,0.5,2.25,3; in inches and cm\n"
      "      it must lie within the frame MSG_GET reports (the bed); whole numbers in pixels"},
     {"brightness", VALUE_REQUIRED, "N", ApplyBrightness,
-     "ICAP_BRIGHTNESS to set, within the source's range (note: asking for the range resets\n"
-     "      the source's tone adjustments)"},
+     "ICAP_BRIGHTNESS to set, within the source's range"},
     {"source", VALUE_REQUIRED, "flatbed|feeder|transparency", ApplySource,
      "document source, checked through CAP_FEEDERENABLED / CAP_FEEDERLOADED (read-only:\n"
      "      the source takes the feeder whenever it holds paper); feeder needs a loaded feeder,\n"
@@ -297,6 +302,12 @@ const OptionSpec kOptions[] = {
      "      user's own settings count). Without the dialog, or when set again, an image of\n"
      "      another pixel type or resolution than --mode and --resolution ends with exit 7;\n"
      "      with the dialog it is a note"},
+    {"modern", VALUE_NONE, nullptr, ApplyModern,
+     "negotiate as applications of later TWAIN generations do: MSG_QUERYSUPPORT before each\n"
+     "      capability (MSG_GET when it fails), ICAP_BRIGHTNESS always queried, every value\n"
+     "      read back with MSG_GETCURRENT after its set, the bed asked with MSG_GETDEFAULT and\n"
+     "      the frame set without checking it against the bed (TWRC_CHECKSTATUS accepted) and\n"
+     "      read back with MSG_GET; a value read back other than the one set is an error"},
     {"xfer", VALUE_REQUIRED, "native|memory|file|none", ApplyXfer,
      "transfer mechanism (ICAP_XFERMECH; default native); none disables after MSG_XFERREADY"},
     {"mem", VALUE_REQUIRED, "pointer|handle", ApplyMemory,

@@ -50,6 +50,7 @@ struct Options {
     int brightness;
     int source;          // DocumentSource
     int reapply;         // Reapply
+    int modern;          // negotiate as later TWAIN generations' applications do
     // The transfer.
     int xfer;            // TransferMech
     int memory;          // MemoryKind (memory transfer only; pointer when unset)

@@ -50,13 +50,57 @@ near() {
   [ $(($1 - $2)) -ge -$3 ] && [ $(($1 - $2)) -le $3 ]
 }
 
-# same_as_chart TAG LOG MODE DPI IMAGE: IMAGE must equal, pixel for pixel,
-# the chart rendered for the last window in the simulator's LOG at DPI in
-# both directions. Leaves that window's description in $window.
+# same_as_chart TAG LOG MODE DPI IMAGE [YDPI]: IMAGE must equal, pixel for
+# pixel, the chart rendered for the last window in the simulator's LOG at
+# DPI across and YDPI down (DPI both ways without it). Leaves that window's
+# description in $window.
 same_as_chart() {
-  local tag=$1 log=$2 mode=$3 dpi=$4 image=$5 ref="$work/$1-ref.bmp" diff
-  window=$("$build/wine-run.sh" "$build/chart_reference.exe" "$log" "$mode" "$dpi" "$dpi" \
+  local tag=$1 log=$2 mode=$3 dpi=$4 image=$5 ydpi=${6:-$4} ref="$work/$1-ref.bmp" diff
+  window=$("$build/wine-run.sh" "$build/chart_reference.exe" "$log" "$mode" "$dpi" "$ydpi" \
     "$optical" "$maxres" "$ref" | tr -d '\r') || fail "$tag: no reference: $window"
   sed "s/^/[$tag] /" <<<"$window"
   diff=$(compare -metric AE "$image" "$ref" null: 2>&1) || fail "$tag: $diff pixels differ from the chart"
+}
+
+# The files the runs overwrite go back as they were.
+keep() {
+  if [ -e "$1" ]; then cp -p "$1" "$work/kept-$2"; fi
+}
+restore() {
+  if [ -e "$work/kept-$2" ]; then cp -p "$work/kept-$2" "$1"; else rm -f "$1"; fi
+}
+
+# The map file lives in the temporary directory of the prefix's user.
+temp_dir() {
+  local d
+  for d in "$prefix"/users/*/Temp; do
+    case $d in */Public/*) continue ;; esac
+    [ -d "$d" ] && { echo "$d"; return; }
+  done
+}
+
+# seed MODE MAP [HUE]: the user's settings, in the form the profile
+# functions write, with a mode other than the one negotiated and own tables
+# on; and a tone curve per channel as the user's tone state, with no hue or
+# saturation unless HUE is given (then hue, saturation and lightness of the
+# master entry are 20, -15 and 5). The copies stay in $work/seeded.*.
+seed() {
+  local mode=$1 map=$2 hue=${3:-}
+  {
+    printf '[%s]\r\n' "$product"
+    printf '%s\r\n' "I/O ADDR=25" "Mode=$mode" "Resolution=300" "Scaling=0" "X-Scaling=100" \
+      "Y-Scaling=100" "Transparency=0" "Speed=1" "Filter=0" "Dither=3" "Unit=1" \
+      "Prescan Length=1000" "Automatic=1" "Flip=0" "Invert=0" "Top=50" "Bottom=350" \
+      "Left=150" "Right=350" "Width=200" "Length=300" "Model=0"
+  } >"$ini"
+  perl -e 'for $i (0 .. 3071) { $v = $i % 256; $c = int($i / 256) % 4;
+             print chr(40 + int($v * 3 / 4) + 6 * $c) }
+           print "\0" x 42' >"$map"
+  if [ -n "$hue" ]; then
+    # Negative values are stored with a bias of 16384.
+    perl -e 'print pack("v3", 20, 16384 - 15, 5), "\0" x 36' |
+      dd of="$map" bs=1 seek=3072 conv=notrunc status=none
+  fi
+  cp "$ini" "$work/seeded.ini"
+  cp "$map" "$work/seeded.map"
 }

@@ -30,42 +30,6 @@ name=$2
 . "$here/e2e_common.sh"
 work=$(mktemp -d "$build/e2e-nego-$name.XXXXXX")
 
-# The files the runs overwrite go back as they were.
-keep() {
-  if [ -e "$1" ]; then cp -p "$1" "$work/kept-$2"; fi
-}
-restore() {
-  if [ -e "$work/kept-$2" ]; then cp -p "$work/kept-$2" "$1"; else rm -f "$1"; fi
-}
-
-# The map file lives in the temporary directory of the prefix's user.
-temp_dir() {
-  local d
-  for d in "$prefix"/users/*/Temp; do
-    case $d in */Public/*) continue ;; esac
-    [ -d "$d" ] && { echo "$d"; return; }
-  done
-}
-
-# seed MODE MAP: the user's settings, in the form the profile functions
-# write, with a mode other than the one negotiated and own tables on; and a
-# tone curve per channel (no hue or saturation) as the user's tone state.
-seed() {
-  local mode=$1 map=$2
-  {
-    printf '[%s]\r\n' "$product"
-    printf '%s\r\n' "I/O ADDR=25" "Mode=$mode" "Resolution=300" "Scaling=0" "X-Scaling=100" \
-      "Y-Scaling=100" "Transparency=0" "Speed=1" "Filter=0" "Dither=3" "Unit=1" \
-      "Prescan Length=1000" "Automatic=1" "Flip=0" "Invert=0" "Top=50" "Bottom=350" \
-      "Left=150" "Right=350" "Width=200" "Length=300" "Model=0"
-  } >"$ini"
-  perl -e 'for $i (0 .. 3071) { $v = $i % 256; $c = int($i / 256) % 4;
-             print chr(40 + int($v * 3 / 4) + 6 * $c) }
-           print "\0" x 42' >"$map"
-  cp "$ini" "$work/seeded.ini"
-  cp "$map" "$work/seeded.map"
-}
-
 # run TAG MODE SEED_MODE UNITS AREA XFER [tool options...]
 run() {
   local tag=$1 mode=$2 seed_mode=$3 units=$4 area=$5 xfer=$6
