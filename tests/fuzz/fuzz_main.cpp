@@ -637,7 +637,7 @@ void Fuzzer::WalkClosed()
     *id = a_.ds;
     TW_UINT16 rc = Do(Name(DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, "sound"), DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, id);
     if (rc == TWRC_SUCCESS)
-        a_.open = true, state_ = 4;
+        a_.open = true, state_ = 4, expectKnown_ = false;   // the saved settings come back
 }
 
 void Fuzzer::WalkOpen()
@@ -654,12 +654,15 @@ void Fuzzer::WalkOpen()
         TW_UINT16 rc = Do(Name(DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, null ? "sound, null data" : "sound"),
                           DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, null ? nullptr : id);
         if (rc == TWRC_SUCCESS)
-            a_.open = false, state_ = 3;
+            a_.open = false, state_ = 3, expectKnown_ = false;
         else if (null)
             Finding(c_.stale, "refused", "MSG_CLOSEDS with a null pData was refused in state 4");
         return;
     }
     withUI_ = rng_.Chance(35);
+    // The dialog sets the area from its own selection.
+    if (withUI_)
+        expectKnown_ = false;
     TW_USERINTERFACE *ui = static_cast<TW_USERINTERFACE *>(edge_.Place(sizeof(TW_USERINTERFACE)));
     ui->ShowUI = withUI_;
     ui->ModalUI = 0;
