@@ -148,6 +148,7 @@ private:
     void Pump();
     void Finding(unsigned &counter, const char *kind, const std::string &detail);
     void UpdateSummary();
+    std::string SummaryLine() const;
 
     // -- one session --
     void Session();
@@ -215,7 +216,7 @@ std::string Fuzzer::Name(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, const char 
     return text;
 }
 
-void Fuzzer::UpdateSummary()
+std::string Fuzzer::SummaryLine() const
 {
     char text[320];
     snprintf(text, sizeof text,
@@ -223,7 +224,12 @@ void Fuzzer::UpdateSummary()
              "rescan=%u boxes=%u",
              VariantName(), (unsigned long long)seed_, c_.triplets, c_.sessions, c_.crashes, c_.heap, c_.hangs,
              c_.leaks, c_.stale, c_.rescans, c_.boxes);
-    GuardSetSummary(text);
+    return text;
+}
+
+void Fuzzer::UpdateSummary()
+{
+    GuardSetSummary(SummaryLine());
 }
 
 void Fuzzer::Finding(unsigned &counter, const char *kind, const std::string &detail)
@@ -1038,13 +1044,7 @@ int Fuzzer::Run()
     UpdateSummary();
     printf("\n");
     GuardSetSummary("");
-    char line[320];
-    snprintf(line, sizeof line,
-             "SUMMARY source=%s seed=%llu triplets=%llu sessions=%u crashes=%u heap=%u hangs=%u leaks=%u stale=%u "
-             "rescan=%u boxes=%u",
-             VariantName(), (unsigned long long)seed_, c_.triplets, c_.sessions, c_.crashes, c_.heap, c_.hangs,
-             c_.leaks, c_.stale, c_.rescans, c_.boxes);
-    printf("%s\n", line);
+    printf("%s\n", SummaryLine().c_str());
     bool clean = c_.leaks + c_.stale + c_.rescans + c_.boxes == 0;
     return clean ? 0 : 1;
 }
