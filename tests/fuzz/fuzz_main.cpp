@@ -5,7 +5,9 @@
 // every bad kind, window messages with and without the main dialog, progress
 // boxes cancelled at random, scanner faults), and ends by closing, reopening
 // and scanning one good image. Usage:
-//   ds_fuzz_<NAME> [--seed S] [--triplets N] [--keep-going]
+//   ds_fuzz_<NAME> [--seed S] [--triplets N] [--keep-going] [--trace] [--twice]
+// --trace prints every triplet and its answer; --twice runs the seed a second
+// time and fails unless both runs took the same course.
 // A crash, a hang or a corrupt heap ends the run at once; leaks, stale state
 // and a failed rescan end it at the end of their session unless --keep-going.
 #include <windows.h>
@@ -197,6 +199,12 @@ private:
     size_t sentSeen_ = 0;
     unsigned fileCount_ = 0;
     bool sessionFailed_ = false;
+    uint64_t trace_ = 0xCBF29CE484222325ull;
+    bool freedHandlePassed_ = false;
+public:
+    bool printTrace_ = false;
+    uint64_t trace() const { return trace_; }
+private:
 
     // What the sound steps believe.
     int state_ = 3;                     // 3 loaded, 4 open, 5 enabled, 6 transfer ready
@@ -221,9 +229,9 @@ std::string Fuzzer::SummaryLine() const
     char text[320];
     snprintf(text, sizeof text,
              "SUMMARY source=%s seed=%llu triplets=%llu sessions=%u crashes=%u heap=%u hangs=%u leaks=%u stale=%u "
-             "rescan=%u boxes=%u",
+             "rescan=%u boxes=%u trace=%016llx",
              VariantName(), (unsigned long long)seed_, c_.triplets, c_.sessions, c_.crashes, c_.heap, c_.hangs,
-             c_.leaks, c_.stale, c_.rescans, c_.boxes);
+             c_.leaks, c_.stale, c_.rescans, c_.boxes, (unsigned long long)trace_);
     return text;
 }
 
@@ -259,6 +267,15 @@ TW_UINT16 Fuzzer::Invoke(const std::string &what, TW_IDENTITY *origin, TW_UINT32
     GuardArm(kCallLimitMs);
     TW_UINT16 rc = a_.source.Entry(origin, dg, dat, msg, data);
     GuardDisarm();
+    // Same seed, same triplets, same answers: the trace proves a run repeats.
+    // A freed handle may have been handed out again by then, to anyone: the
+    // answer to it is the allocator's, not the seed's.
+    char answer = freedHandlePassed_ ? '?' : char('0' + rc);
+    freedHandlePassed_ = false;
+    for (char ch : what + answer)
+        trace_ = (trace_ ^ uint8_t(ch)) * 0x100000001B3ull;
+    if (printTrace_)
+        printf("trace %lu %s -> %u\n", step_, what.c_str(), rc);
     if (!HeapsIntact()) {
         c_.heap++;
         UpdateSummary();
@@ -295,6 +312,7 @@ HGLOBAL Fuzzer::MakeContainer(HandleKind kind, TW_UINT16 conType, bool &ours)
     case HANDLE_NULL:
         return nullptr;
     case HANDLE_FREED:
+        freedHandlePassed_ = true;
         if (!freed_.empty())
             return freed_[rng_.Below(uint32_t(freed_.size()))];
         {
@@ -574,8 +592,12 @@ void Fuzzer::WindowMessage()
     event->pEvent = m;
     event->TWMessage = 0xEEEE;
     char extra[64];
-    snprintf(extra, sizeof extra, "window message %04X %08lX %08lX%s", m->message, (unsigned long)m->wParam,
-             (unsigned long)m->lParam, main ? " (dialog shown)" : "");
+    // Window handles differ from run to run; the trace names them by kind.
+    bool lParamIsWindow = m->lParam != 0 && IsWindow(reinterpret_cast<HWND>(m->lParam));
+    snprintf(extra, sizeof extra, "window message %04X %08lX %s%08lX to target %u%s", m->message,
+             (unsigned long)m->wParam, lParamIsWindow ? "control " : "",
+             lParamIsWindow ? (unsigned long)GetDlgCtrlID(reinterpret_cast<HWND>(m->lParam)) : (unsigned long)m->lParam,
+             target, main ? " (dialog shown)" : "");
     PlanCancel(false);
     Do(Name(DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, extra), DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, event);
     if (XferReadySent())
@@ -802,8 +824,13 @@ void Fuzzer::WalkReady()
         TW_IMAGEINFO *info = static_cast<TW_IMAGEINFO *>(edge_.Place(sizeof(TW_IMAGEINFO), 0xEE));
         TW_UINT16 rc = Do(Name(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, "sound"), DG_IMAGE, DAT_IMAGEINFO, MSG_GET, info);
         infoKnown_ = rc == TWRC_SUCCESS;
-        if (infoKnown_)
+        if (infoKnown_) {
             info_ = *info;
+            char text[96];
+            snprintf(text, sizeof text, "  (image %ldx%ld, %u bits, %ld dpi)", long(info->ImageWidth),
+                     long(info->ImageLength), unsigned(info->BitsPerPixel), long(info->XResolution.Whole));
+            GuardStep(step_, text);
+        }
         if (infoKnown_ && expectKnown_ &&
             (llabs(int64_t(info->ImageWidth) - expectWidth_) > 2 || llabs(int64_t(info->ImageLength) - expectLength_) > 2)) {
             char text[160];
@@ -1055,7 +1082,7 @@ int main(int argc, char **argv)
 {
     uint64_t seed = 1;
     unsigned long long triplets = 3000;
-    bool keepGoing = false;
+    bool keepGoing = false, trace = false, twice = false;
     for (int i = 1; i < argc; i++) {
         if (!strcmp(argv[i], "--seed") && i + 1 < argc)
             seed = strtoull(argv[++i], nullptr, 0);
@@ -1063,11 +1090,30 @@ int main(int argc, char **argv)
             triplets = strtoull(argv[++i], nullptr, 0);
         else if (!strcmp(argv[i], "--keep-going"))
             keepGoing = true;
+        else if (!strcmp(argv[i], "--trace"))
+            trace = true;
+        else if (!strcmp(argv[i], "--twice"))
+            twice = true;
     }
     setvbuf(stdout, nullptr, _IONBF, 0);
     static char replay[160];
     snprintf(replay, sizeof replay, "ds_fuzz_%s --seed %llu --triplets %llu%s", VariantName(),
              (unsigned long long)seed, triplets, keepGoing ? " --keep-going" : "");
     Fuzzer *fuzzer = new Fuzzer(seed, triplets, keepGoing, replay);
-    return fuzzer->Run();
+    fuzzer->printTrace_ = trace;
+    int rc = fuzzer->Run();
+    if (!twice)
+        return rc;
+    // The same seed again in a fresh fuzzer must send the same triplets and
+    // get the same answers.
+    uint64_t first = fuzzer->trace();
+    delete fuzzer;
+    fuzzer = new Fuzzer(seed, triplets, keepGoing, replay);
+    int again = fuzzer->Run();
+    if (fuzzer->trace() != first) {
+        printf("the second run with seed %llu took another course\n", (unsigned long long)seed);
+        return 6;
+    }
+    printf("the second run repeated the first\n");
+    return rc ? rc : again;
 }

@@ -126,6 +126,11 @@ void GuardStart(const LoadedSource *source, const GuardRun &run)
 {
     Source = source;
     Run = run;
+    StepCount = 0;
+    static bool started = false;
+    if (started)
+        return;
+    started = true;
     InitializeCriticalSection(&Lock);
     AddVectoredExceptionHandler(1, FirstChance);
     SetUnhandledExceptionFilter(Unhandled);
