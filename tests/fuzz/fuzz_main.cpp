@@ -148,6 +148,7 @@ private:
         return Invoke(what, &a_.app, dg, dat, msg, data);
     }
     void Pump();
+    void CheckHeaps(const std::string &when);
     void Finding(unsigned &counter, const char *kind, const std::string &detail);
     void UpdateSummary();
     std::string SummaryLine() const;
@@ -276,13 +277,19 @@ TW_UINT16 Fuzzer::Invoke(const std::string &what, TW_IDENTITY *origin, TW_UINT32
         trace_ = (trace_ ^ uint8_t(ch)) * 0x100000001B3ull;
     if (printTrace_)
         printf("trace %lu %s -> %u\n", step_, what.c_str(), rc);
-    if (!HeapsIntact()) {
-        c_.heap++;
-        UpdateSummary();
-        GuardFatal("heap", "a heap does not validate after " + what);
-    }
+    CheckHeaps("after " + what);
     Pump();
+    CheckHeaps("while the messages after " + what + " were handled");
     return rc;
+}
+
+void Fuzzer::CheckHeaps(const std::string &when)
+{
+    if (HeapsIntact())
+        return;
+    c_.heap++;
+    UpdateSummary();
+    GuardFatal("heap", "a heap does not validate " + when);
 }
 
 bool Fuzzer::XferReadySent()
@@ -952,15 +959,15 @@ void Fuzzer::CheckLeftovers()
         Finding(c_.leaks, "leak", "the temporary directory holds " + name);
         DeleteFileA((TempDirectory() + name).c_str());
     }
+    // Files in the transfer folder are the application's: any transfer may
+    // have written the name set last. Partial files are caught where the
+    // sound steps transfer.
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA((outDir_ + "\\*").c_str(), &found);
     if (search != INVALID_HANDLE_VALUE) {
         do {
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                continue;
-            if (lstrcmpiA(found.cFileName, "TWAIN.TMP") != 0 && found.cFileName[0] != 'r')
-                Finding(c_.leaks, "leak", std::string("the transfer folder holds ") + found.cFileName);
-            DeleteFileA((outDir_ + "\\" + found.cFileName).c_str());
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                DeleteFileA((outDir_ + "\\" + found.cFileName).c_str());
         } while (FindNextFileA(search, &found));
         FindClose(search);
     }

@@ -5,13 +5,14 @@
 # and the next seed carries on. Prints one line per source at the end.
 #   bash tests/fuzz/long_run.sh [N [FIRST_SEED]]      (default 250000, 1000)
 # Every finding is in build/fuzz-<NAME>.log with the seed and step to replay.
+# FUZZ_SKIP_BUILD=1 uses the tree as built; FUZZ_RUN_TRIPLETS sets the run size.
 set -u
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${DS_BUILD_DIR:-$root/build}
 total=${1:-250000}
 seed=${2:-1000}
 per_run=${FUZZ_RUN_TRIPLETS:-5000}
-bash "$root/scripts/build.sh" >/dev/null
+[ -n "${FUZZ_SKIP_BUILD:-}" ] || bash "$root/scripts/build.sh" >/dev/null
 . "$root/scripts/session.sh" "$build"
 started=$(date +%s)
 results=()
@@ -32,7 +33,7 @@ for name in DXHR_32 DXSR_32 DXSR321 DXHR321; do
     got=$(echo "$line" | sed -n 's/.* triplets=\([0-9]*\).*/\1/p'); got=${got:-0}
     [ "$got" -gt 0 ] || got=1
     done_triplets=$((done_triplets + got))
-    field() { echo "$line" | sed -n "s/.* $1=\([0-9]*\).*/\1/p"; }
+    field() { v=$(echo "$line" | sed -n "s/.* $1=\([0-9]*\).*/\1/p"); echo "${v:-0}"; }
     leaks=$((leaks + $(field leaks))); stale=$((stale + $(field stale)))
     rescans=$((rescans + $(field rescan))); boxes=$((boxes + $(field boxes)))
     crashes=$((crashes + $(echo "$out" | grep -c '^FAULT crash')))
