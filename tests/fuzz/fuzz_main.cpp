@@ -378,15 +378,20 @@ void Fuzzer::FillMemXfer(TW_IMAGEMEMXFER &xfer, uint32_t length, std::vector<HGL
     xfer.Memory.Length = length;
     bool handle = (xfer.Memory.Flags & TWMF_HANDLE) && !(xfer.Memory.Flags & TWMF_POINTER);
     if (handle) {
+        // No freed handle here: the source writes into the buffer, and a
+        // freed handle may by now name anyone's block, which no source can
+        // tell. Containers, which it only reads, get freed handles.
         int kind = int(rng_.Below(10));
         if (kind == 0) {
             xfer.Memory.TheMem = nullptr;
-        } else if (kind == 1) {
-            bool ours;
-            xfer.Memory.TheMem = MakeContainer(HANDLE_FREED, 0, ours);
         } else {
             HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, length ? length : 1);
-            if (kind == 2)
+            if (printTrace_) {
+                void *at = GlobalLock(h);
+                GlobalUnlock(h);
+                printf("trace application handle %p, %lu bytes at %p\n", (void *)h, (unsigned long)length, at);
+            }
+            if (kind == 1)
                 GlobalLock(h);
             xfer.Memory.TheMem = h;
             toFree.push_back(h);
@@ -482,7 +487,8 @@ void *Fuzzer::MakeData(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, std::vector<H
 // Whatever the source handed over becomes the application's, which frees it.
 void Fuzzer::TakeReturned(TW_UINT16 dat, TW_UINT16 msg, void *data, TW_UINT16 rc, HGLOBAL passed)
 {
-    if (data == nullptr)
+    // MSG_PROCESSEVENT's data is a TW_EVENT, whatever the argument type says.
+    if (data == nullptr || msg == MSG_PROCESSEVENT)
         return;
     HGLOBAL got = nullptr;
     if (dat == DAT_CAPABILITY && msg != MSG_SET && msg != MSG_RESET)
@@ -777,9 +783,14 @@ void Fuzzer::File()
         Finding(c_.leaks, "leak", std::string("a failed file transfer left ") + name);
     if (rc == TWRC_XFERDONE && infoKnown_) {
         WIN32_FILE_ATTRIBUTE_DATA data;
-        if (!GetFileAttributesExA(name, GetFileExInfoStandard, &data) ||
-            data.nFileSizeLow != 14 + ExpectedDibBytes(info_))
-            Finding(c_.stale, "short file", "the BMP file does not have the size of the image information");
+        bool found = GetFileAttributesExA(name, GetFileExInfoStandard, &data) != 0;
+        if (!found || data.nFileSizeLow != 14 + ExpectedDibBytes(info_)) {
+            char text[160];
+            snprintf(text, sizeof text, "the BMP file has %lu bytes; the image information (%ldx%ld, %u bits) makes %llu",
+                     found ? (unsigned long)data.nFileSizeLow : 0ul, long(info_.ImageWidth), long(info_.ImageLength),
+                     unsigned(info_.BitsPerPixel), (unsigned long long)(14 + ExpectedDibBytes(info_)));
+            Finding(c_.stale, "short file", text);
+        }
     }
     DeleteFileA(name);
 }
@@ -838,8 +849,11 @@ void Fuzzer::WalkReady()
                      long(info->ImageLength), unsigned(info->BitsPerPixel), long(info->XResolution.Whole));
             GuardStep(step_, text);
         }
+        // Black and white rows are whole bytes: the width may grow to the next 8.
+        uint32_t widest = info->BitsPerPixel == 1 ? (expectWidth_ + 7) / 8 * 8 : expectWidth_;
         if (infoKnown_ && expectKnown_ &&
-            (llabs(int64_t(info->ImageWidth) - expectWidth_) > 2 || llabs(int64_t(info->ImageLength) - expectLength_) > 2)) {
+            (int64_t(info->ImageWidth) < int64_t(expectWidth_) - 2 || int64_t(info->ImageWidth) > int64_t(widest) + 2 ||
+             llabs(int64_t(info->ImageLength) - expectLength_) > 2)) {
             char text[160];
             snprintf(text, sizeof text, "DAT_IMAGEINFO reports %lux%lu where the set-up asks for about %lux%lu",
                      (unsigned long)info->ImageWidth, (unsigned long)info->ImageLength, (unsigned long)expectWidth_,
