@@ -150,13 +150,13 @@ TEST_F(FaultMatrix, EveryCommandFailingHangingOrVanishingEndsCleanly)
 {
     // The commands of a good session of each mechanism and where they fall.
     Occurrences seen[XFER_MECHANISMS];
-    int afterOpen[XFER_MECHANISMS];
+    int identified[XFER_MECHANISMS];
     for (int m = 0; m < XFER_MECHANISMS; m++) {
         bench.sim.Configure("chunk=3000");
         SessionResult good = bench.Run(Mechanism(m));
         ASSERT_TRUE(good.delivered) << kMechanismNames[m] << ": " << good.detail;
         seen[m] = Count(bench.sim.Log());
-        afterOpen[m] = good.logAfterOpen;
+        identified[m] = good.logAfterEnable;
     }
     std::vector<int> ops;
     for (int m = 0; m < XFER_MECHANISMS; m++)
@@ -180,7 +180,7 @@ TEST_F(FaultMatrix, EveryCommandFailingHangingOrVanishingEndsCleanly)
         for (const char *action : kActions) {
             for (int occurrence : occurrences) {
                 const std::vector<int> &at = seen[XFER_NATIVE][op];
-                const char *phase = size_t(occurrence) <= at.size() && at[occurrence - 1] < afterOpen[XFER_NATIVE]
+                const char *phase = size_t(occurrence) <= at.size() && at[occurrence - 1] < identified[XFER_NATIVE]
                                         ? "identification" : "scan";
                 std::string row = "| " + CommandName(op) + " | " + action + " | " + std::to_string(occurrence) +
                                   " (" + phase + ") |";

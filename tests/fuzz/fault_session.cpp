@@ -78,7 +78,6 @@ SessionResult FaultBench::Run(Mechanism mechanism)
     }
     LoadStrings();
     r.open = app.Open();
-    r.logAfterOpen = sim.logCount();
     app.SetOne(ICAP_UNITS, TWTY_UINT16, TWUN_INCHES);
     app.SetFrame(1, 1, 2, 1.5);
     app.SetOne(ICAP_XRESOLUTION, TWTY_FIX32, 100);
@@ -87,6 +86,7 @@ SessionResult FaultBench::Run(Mechanism mechanism)
     // As an application does, the session goes no further than the first
     // step that fails.
     r.enable = app.Enable(false);
+    r.logAfterEnable = sim.logCount();
     TW_IMAGEINFO info;
     if (r.enable == TWRC_SUCCESS)
         r.info = app.ImageInfo(info);

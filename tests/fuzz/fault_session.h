@@ -18,7 +18,7 @@ struct SessionResult {
     bool delivered = false;        // an image of the reported size arrived
     const char *failedAt = "";     // "enable" or "info" when the session stopped before the transfer
     std::string detail;
-    int logAfterOpen = 0;          // simulator requests up to the end of MSG_OPENDS
+    int logAfterEnable = 0;        // simulator requests up to the end of MSG_ENABLEDS (identification)
 };
 
 class FaultBench {
