@@ -614,7 +614,8 @@ void Fuzzer::WindowMessage()
     PlanCancel(false);
     Do(Name(DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, extra), DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, event);
     if (XferReadySent())
-        state_ = 6, infoKnown_ = false;
+        state_ = 6;
+    infoKnown_ = false;
     expectKnown_ = false;
     if (a_.open && state_ >= 5 && FindMainDialog() == nullptr && withUI_ && state_ != 6)
         withUI_ = false;
@@ -642,6 +643,7 @@ void Fuzzer::HostileCapability()
             freed_.push_back(h);
     }
     expectKnown_ = false;
+    infoKnown_ = false;
 }
 
 // Sets a small area and resolution the sound way; DAT_IMAGEINFO must then
@@ -764,6 +766,7 @@ void Fuzzer::Native()
     if (rc == TWRC_XFERDONE && block != nullptr && infoKnown_ && GlobalSize(block) < ExpectedDibBytes(info_))
         Finding(c_.stale, "short bitmap", "the native bitmap is smaller than the image information says");
     TakeReturned(DAT_IMAGENATIVEXFER, MSG_GET, handle, rc, nullptr);
+    infoKnown_ = false;    // the next image is described anew
 }
 
 void Fuzzer::File()
@@ -793,6 +796,7 @@ void Fuzzer::File()
         }
     }
     DeleteFileA(name);
+    infoKnown_ = false;
 }
 
 void Fuzzer::StartMemory()
@@ -827,7 +831,7 @@ void Fuzzer::WalkStrip()
              (unsigned long)xfer->Memory.Length);
     TW_UINT16 rc = Do(Name(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, extra), DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, xfer);
     if (rc != TWRC_SUCCESS)
-        inMemory_ = false;
+        inMemory_ = false, infoKnown_ = false;
     for (HGLOBAL h : toFree) {
         while (GlobalFlags(h) & GMEM_LOCKCOUNT)
             GlobalUnlock(h);
@@ -838,6 +842,9 @@ void Fuzzer::WalkStrip()
 void Fuzzer::WalkReady()
 {
     uint32_t choice = rng_.Below(20);
+    // A careful application describes each image before it transfers it.
+    if (choice >= 5 && choice < 15 && !infoKnown_ && rng_.Chance(90))
+        choice = 0;
     if (choice < 5) {
         TW_IMAGEINFO *info = static_cast<TW_IMAGEINFO *>(edge_.Place(sizeof(TW_IMAGEINFO), 0xEE));
         TW_UINT16 rc = Do(Name(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, "sound"), DG_IMAGE, DAT_IMAGEINFO, MSG_GET, info);
