@@ -412,7 +412,7 @@ void *Fuzzer::MakeData(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, std::vector<H
     bool plausible = rng_.Chance(70);
     for (size_t i = 0; i < size; i++)
         p[i] = uint8_t(rng_.Next());
-    if (dg == DG_IMAGE && dat == DAT_IMAGEMEMXFER) {
+    if (dg == DG_IMAGE && dat == DAT_IMAGEMEMXFER && msg != MSG_PROCESSEVENT) {
         // The buffer must exist for as long as the application says.
         TW_IMAGEMEMXFER *xfer = reinterpret_cast<TW_IMAGEMEMXFER *>(p);
         uint32_t length = rng_.Chance(60) ? rng_.Below(70000) : rng_.Below(300000);
@@ -601,6 +601,12 @@ void Fuzzer::WindowMessage()
         m->wParam = rng_.Below(4);
         break;
     }
+    // A press comes with its release, as from a real mouse: the system's own
+    // modal loops (moving a window) wait for the release.
+    if (m->message == WM_LBUTTONDOWN || m->message == WM_LBUTTONDBLCLK)
+        PostMessageA(m->hwnd, WM_LBUTTONUP, 0, m->lParam);
+    else if (m->message == WM_RBUTTONDOWN)
+        PostMessageA(m->hwnd, WM_RBUTTONUP, 0, m->lParam);
     TW_EVENT *event = static_cast<TW_EVENT *>(edge_.Place(sizeof(TW_EVENT)));
     event->pEvent = m;
     event->TWMessage = 0xEEEE;

@@ -1,6 +1,7 @@
 #include "tests/fuzz/run_guard.h"
 #include <malloc.h>
 #include <stdio.h>
+#include <string.h>
 #include "tests/fuzz/loaded_source.h"
 
 namespace {
@@ -20,6 +21,50 @@ CRITICAL_SECTION Lock;
 volatile LONG Armed;
 volatile DWORD ArmedAt, ArmedLimit;
 volatile LONG Reporting;
+HANDLE MainThread;
+
+// "module+offset" of an address, for a report.
+std::string Place(DWORD address)
+{
+    HMODULE module = nullptr;
+    char text[MAX_PATH + 32];
+    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            reinterpret_cast<LPCSTR>(uintptr_t(address)), &module)) {
+        snprintf(text, sizeof text, "%08lX", static_cast<unsigned long>(address));
+        return text;
+    }
+    char path[MAX_PATH] = "";
+    GetModuleFileNameA(module, path, sizeof path);
+    const char *name = strrchr(path, '\\') ? strrchr(path, '\\') + 1 : path;
+    snprintf(text, sizeof text, "%s+%lX", name, static_cast<unsigned long>(address - DWORD(uintptr_t(module))));
+    return text;
+}
+
+// Where the stuck thread is: its instruction pointer and the return
+// addresses along its frame chain, read without trusting the stack.
+std::string StuckAt()
+{
+    if (MainThread == nullptr || SuspendThread(MainThread) == DWORD(-1))
+        return "";
+    CONTEXT context;
+    memset(&context, 0, sizeof context);
+    context.ContextFlags = CONTEXT_CONTROL;
+    std::string where;
+    if (GetThreadContext(MainThread, &context)) {
+        where = " at " + Place(context.Eip) + ", called from";
+        DWORD frame = context.Ebp;
+        for (int depth = 0; depth < 12 && frame != 0; depth++) {
+            DWORD pair[2];
+            SIZE_T got = 0;
+            if (!ReadProcessMemory(GetCurrentProcess(), reinterpret_cast<void *>(uintptr_t(frame)), pair, sizeof pair, &got) ||
+                got != sizeof pair || pair[0] <= frame)
+                break;
+            where += " " + Place(pair[1]);
+            frame = pair[0];
+        }
+    }
+    return where;
+}
 
 void PrintRecentUnlocked(FILE *out)
 {
@@ -114,7 +159,7 @@ DWORD WINAPI Watchdog(void *)
             snprintf(text, sizeof text, "the call did not return within %lu s",
                      static_cast<unsigned long>(ArmedLimit / 1000));
             // No lock: the stuck thread may hold any of them.
-            Report("hang", text);
+            Report("hang", text + StuckAt());
             TerminateProcess(GetCurrentProcess(), 4);
         }
     }
@@ -132,6 +177,8 @@ void GuardStart(const LoadedSource *source, const GuardRun &run)
         return;
     started = true;
     InitializeCriticalSection(&Lock);
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &MainThread, 0, FALSE,
+                    DUPLICATE_SAME_ACCESS);
     AddVectoredExceptionHandler(1, FirstChance);
     SetUnhandledExceptionFilter(Unhandled);
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
