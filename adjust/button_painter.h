@@ -3,9 +3,9 @@
 // library's 32 by 32 bitmaps on WM_DRAWITEM.
 #pragma once
 #include <windows.h>
+#include "adjust/curve_model.h"
 
-// Curve modes of the curve dialog; the button of the current one stays pressed.
-enum { CURVE_SMOOTH = 0, CURVE_SEGMENTS = 1, CURVE_GAMMA = 2 };
+// The curve dialog's current mode; that mode's button stays pressed.
 extern int CurveMode;
 
 // Pixel size of the main dialog's flip button, measured when that dialog

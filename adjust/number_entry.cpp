@@ -53,6 +53,11 @@ bool ValidateInteger(HWND dialog, int control, int32_t minimum, int32_t maximum)
     return Validate(dialog, control, IntegerAcceptable(value, minimum, maximum));
 }
 
+void WarnInvalidValue(HWND dialog, int control)
+{
+    Warn(GetDlgItem(dialog, control), dialog, control);
+}
+
 bool ValidateHundredths(HWND dialog, int control, int32_t minimum, int32_t maximum)
 {
     int32_t value = ParseHundredths(NumberText);

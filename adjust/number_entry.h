@@ -15,6 +15,9 @@ int FetchNumberText(HWND dialog, int control);
 bool TextHasLetter(const char *text);
 
 bool ValidateInteger(HWND dialog, int control, int32_t minimum, int32_t maximum);
+// The warning of a failed check over the field, for checks of a dialog's
+// own (an empty field, a value another field rules out).
+void WarnInvalidValue(HWND dialog, int control);
 bool ValidateHundredths(HWND dialog, int control, int32_t minimum, int32_t maximum);
 
 // The first character of WIN.INI [intl] sDecimal, "." when absent.

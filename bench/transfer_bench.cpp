@@ -1,58 +1,200 @@
-// Whole acquisitions of an A4 colour image at 300 and 600 dpi through each
-// transfer mechanism (native, file, memory into an application-owned
-// 64 KB pointer buffer): image information plus transfer triplets until
-// TWRC_XFERDONE, on the library's own code with the simulated scanner.
-// Each configuration runs in fresh child processes of this program, so
-// that one run's peak memory cannot hide the next's; a child first makes a
-// small acquisition through the same mechanism (code, dialogs and fonts
-// come in once) and gives the simulator's request log touched room, then
-// reports the wall time, the growth of its peak working set and peak
-// pagefile usage over what was in use right before, and memcpy of the
-// same bytes.
+// Whole acquisitions through the built source's own DS_Entry, as an
+// application makes them: open, enable without the dialog, negotiate the
+// mode, resolution and the whole A4 bed, then image information and the
+// transfer triplets until TWRC_XFERDONE (the progress box shows as it does
+// for a user). A4 colour and grey at 300 and 600 dpi, by native, memory
+// (application-owned 64 KB pointer buffer) and file (BMP) transfer.
 //
-// Run by hand, never by CTest (from the repository root):
-//   DS_BUILD_DIR=/tmp/build-bench bash scripts/build.sh
-//   . scripts/session.sh /tmp/build-bench
-//   WINEDLLOVERRIDES=wnaspi32=n /tmp/build-bench/wine-run.sh /tmp/build-bench/bench/transfer_bench.exe
-// Exits non-zero when an acquisition fails or shows a message box.
-// (`transfer_bench.exe child MECHANISM DPI` is the child's own command.)
+// Each configuration runs in fresh child processes of this program
+// (`transfer_bench.exe child MODE DPI MECHANISM`), so that one run's peak
+// memory cannot hide the next's. A child first makes a small acquisition
+// through the same mechanism (code, dialogs and fonts come in once), then
+// measures the page: the wall time of the triplets; the time spent inside
+// the simulator's SendASPI32Command during them (its own work: rendering
+// the chart, copying it out, keeping its log); a copy of the same bytes into freshly allocated memory; the growth of peak
+// memory; the SCSI requests and READs the simulator logged; the message
+// queue checks the source made (its imports of the queue functions are
+// counted). With `rtt TRACEFILE` each child also marks the start and end
+// of the page in the wineserver's request trace and the parent counts the
+// requests of the child's thread in between (bench/run.sh --trace).
 #include <windows.h>
 #include <psapi.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <algorithm>
 #include <string>
 #include <vector>
 #include "bench/bench_session.h"
+#include "bench/module_hooks.h"
 #include "device/aspi_layouts.h"
-#include "device/aspi_transport.h"
-#include "ds/source_state.h"
-#include "ds/transfer_setup.h"
-#include "ds/triplets.h"
-#include "scan/scan_window.h"
-#include "ui/scan_settings.h"
+#include "ds/twain_types.h"
+#include "sim/sim_control.h"
+#include "tests/support/source_session.h"
 
 namespace {
 
-enum : uint32_t { MEMORY_BUFFER = 65536, STRIP_GUARD = 1000000, LOG_HEADROOM = 16384 };
-const char *const kMechanisms[] = {"native", "file", "memory"};
+enum : uint32_t { MEMORY_BUFFER = 65536, STRIP_GUARD = 1000000, LOG_HEADROOM = 32768 };
+const char *const kMechanisms[] = {"native", "memory", "file"};
+const char *const kModes[] = {"colour", "grey"};
 const uint16_t kResolutions[] = {300, 600};
-// Fresh children per configuration: the fastest run's times count, and
-// the highest peaks seen, so that a quiet run cannot flatter the memory.
-const int kRepeats = 3;
+const char kBeginMarker[] = "transfer-bench-page-begin";
+const char kEndMarker[] = "transfer-bench-page-end";
 
-// ---- the child: one acquisition ----
+// ---- the simulator, as the source loaded it ----
 
-struct Acquired {
-    uint64_t imageBytes;     // packed rows, as the scan delivered them
-    uint32_t strips;         // transfer triplets that carried image data
-    HGLOBAL bitmap;          // native: the application's image until measured
+SimSendCommandFn RealSend;       // the simulator's own SendASPI32Command
+
+struct SimExports {
+    SimLogCountFn logCount;
+    SimLogEntryFn logEntry;
+    SimResetFn reset;
+    SimSendCommandFn send;
 };
 
-TW_UINT16 Call(TripletHandler handler, TW_UINT16 dat, void *data, TW_UINT32 group = DG_IMAGE)
+bool FindSimulator(SimExports &sim)
 {
-    TripletCall call = {nullptr, group, dat, MSG_GET, data};
-    return handler(call);
+    HMODULE module = GetModuleHandleA("wnaspi32.dll");
+    if (module == nullptr)
+        return false;
+    auto get = [module](const char *name) { return reinterpret_cast<void *>(GetProcAddress(module, name)); };
+    sim.logCount = reinterpret_cast<SimLogCountFn>(get("Sim_LogCount"));
+    sim.logEntry = reinterpret_cast<SimLogEntryFn>(get("Sim_LogEntry"));
+    sim.reset = reinterpret_cast<SimResetFn>(get("Sim_Reset"));
+    sim.send = RealSend;
+    return sim.logCount && sim.logEntry && sim.reset && sim.send;
+}
+
+// The simulator keeps a record of every request in this process, in a
+// vector: left alone, its growth during a long scan (about 56 bytes a
+// request) would count as the source's memory. Grown past LOG_HEADROOM
+// entries and cleared by a reset, it keeps touched room for that many.
+void MakeRoomInSimulatorLog(const SimExports &sim)
+{
+    SRB_ExecSCSICmd srb;
+    while (sim.logCount() <= int(LOG_HEADROOM)) {
+        memset(&srb, 0, sizeof srb);
+        srb.SRB_Cmd = SC_EXEC_SCSI_CMD;
+        srb.SRB_Flags = SRB_DIR_IN;
+        srb.SRB_Target = 2;
+        srb.SRB_CDBLen = 6;
+        sim.send(&srb);
+    }
+    sim.reset();
+}
+
+struct RequestCounts {
+    int all;
+    int reads;
+};
+
+RequestCounts CountRequests(const SimExports &sim, int from)
+{
+    RequestCounts n = {0, 0};
+    for (int i = from; i < sim.logCount(); i++) {
+        SimLogEntry e;
+        if (sim.logEntry(i, &e) != 0)
+            break;
+        n.all++;
+        n.reads += e.srbCmd == SC_EXEC_SCSI_CMD && e.cdb[0] == 0x28;
+    }
+    return n;
+}
+
+// The simulator answers every request inside SendASPI32Command, on the
+// caller's thread: the time spent in there is its own (rendering the chart,
+// copying it out, keeping its log). The export is pointed at a timing
+// wrapper before the source looks it up.
+LONGLONG SimulatorTicks;
+
+uint32_t SIM_CDECL TimedSend(void *srb)
+{
+    LARGE_INTEGER before, after;
+    QueryPerformanceCounter(&before);
+    uint32_t rc = RealSend(srb);
+    QueryPerformanceCounter(&after);
+    SimulatorTicks += after.QuadPart - before.QuadPart;
+    return rc;
+}
+
+// Loads the simulator as the source will find it and times its requests.
+HMODULE TimeSimulator()
+{
+    char path[MAX_PATH];
+    GetSystemDirectoryA(path, sizeof path);
+    lstrcatA(path, "\\WNASPI32.DLL");
+    HMODULE module = LoadLibraryA(path);
+    void *real = nullptr;
+    if (module == nullptr || !RedirectExport(module, "SendASPI32Command", reinterpret_cast<void *>(TimedSend), &real))
+        return nullptr;
+    RealSend = reinterpret_cast<SimSendCommandFn>(real);
+    return module;
+}
+
+double SimulatorSeconds()
+{
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    return double(SimulatorTicks) / double(frequency.QuadPart);
+}
+
+// A copy of `bytes` into memory allocated for it, as a fresh image would
+// be: the median of five, seconds.
+double FreshCopySeconds(uint64_t bytes)
+{
+    std::vector<uint8_t> source(size_t(bytes), 0x5A);
+    std::vector<double> times;
+    for (int i = 0; i < 5; i++) {
+        uint8_t *fresh = static_cast<uint8_t *>(VirtualAlloc(nullptr, size_t(bytes), MEM_COMMIT, PAGE_READWRITE));
+        if (fresh == nullptr)
+            return 0;
+        const auto start = std::chrono::steady_clock::now();
+        memcpy(fresh, source.data(), size_t(bytes));
+        times.push_back(SecondsSince(start));
+        VirtualFree(fresh, 0, MEM_RELEASE);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// ---- the child: one page ----
+
+struct Page {
+    uint64_t imageBytes;     // packed rows, as the image information describes them
+    uint32_t strips;
+    HGLOBAL bitmap;          // native: the application's, freed after the timing
+};
+
+TW_FIX32 Fix(double value)
+{
+    TW_FIX32 f;
+    f.Whole = TW_INT16(value);
+    f.Frac = TW_UINT16((value - f.Whole) * 65536.0 + 0.5);
+    return f;
+}
+
+TW_UINT32 FixBits(double value)
+{
+    TW_FIX32 f = Fix(value);
+    TW_UINT32 bits;
+    memcpy(&bits, &f, sizeof bits);
+    return bits;
+}
+
+bool Negotiate(SourceSession &s, bool colour, uint16_t dpi, double right, double bottom, TW_UINT16 mechanism)
+{
+    TW_IMAGELAYOUT layout;
+    memset(&layout, 0, sizeof layout);
+    layout.Frame.Left = Fix(0);
+    layout.Frame.Top = Fix(0);
+    layout.Frame.Right = Fix(right);
+    layout.Frame.Bottom = Fix(bottom);
+    return s.setOne(ICAP_XFERMECH, TWTY_UINT16, mechanism) == TWRC_SUCCESS &&
+           s.setOne(ICAP_PIXELTYPE, TWTY_UINT16, colour ? TWPT_RGB : TWPT_GRAY) == TWRC_SUCCESS &&
+           s.setOne(ICAP_UNITS, TWTY_UINT16, TWUN_INCHES) == TWRC_SUCCESS &&
+           s.setOne(ICAP_XRESOLUTION, TWTY_FIX32, FixBits(dpi)) == TWRC_SUCCESS &&
+           s.setOne(ICAP_YRESOLUTION, TWTY_FIX32, FixBits(dpi)) == TWRC_SUCCESS &&
+           s.call(DG_IMAGE, DAT_IMAGELAYOUT, MSG_SET, &layout) == TWRC_SUCCESS;
 }
 
 std::string BmpPath()
@@ -62,86 +204,72 @@ std::string BmpPath()
     return std::string(path) + "transfer bench.bmp";
 }
 
-bool SetUpFileTransfer()
+bool NativeTransfer(SourceSession &s, Page &page)
+{
+    TW_UINT32 handle = 0;
+    if (s.call(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &handle) != TWRC_XFERDONE || handle == 0)
+        return false;
+    page.bitmap = reinterpret_cast<HGLOBAL>(UINT_PTR(handle));
+    page.strips = 1;
+    return true;
+}
+
+bool FileTransfer(SourceSession &s, Page &page)
 {
     TW_SETUPFILEXFER setup;
     memset(&setup, 0, sizeof setup);
     lstrcpynA(setup.FileName, BmpPath().c_str(), sizeof setup.FileName);
     setup.Format = TWFF_BMP;
-    TripletCall call = {nullptr, DG_CONTROL, DAT_SETUPFILEXFER, MSG_SET, &setup};
-    return HandleSetupFileXfer(call) == TWRC_SUCCESS;
-}
-
-bool NativeTransfer(Acquired &out)
-{
-    TW_UINT32 handle = 0;
-    if (Call(HandleImageNativeXfer, DAT_IMAGENATIVEXFER, &handle) != TWRC_XFERDONE || handle == 0)
+    if (s.call(DG_CONTROL, DAT_SETUPFILEXFER, MSG_SET, &setup) != TWRC_SUCCESS ||
+        s.call(DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, nullptr) != TWRC_XFERDONE)
         return false;
-    out.bitmap = reinterpret_cast<HGLOBAL>(UINT_PTR(handle));
-    out.strips = 1;
+    page.strips = 1;
     return true;
 }
 
-bool FileTransfer(Acquired &out)
-{
-    char unused[4];
-    if (Call(HandleImageFileXfer, DAT_IMAGEFILEXFER, unused) != TWRC_XFERDONE)
-        return false;
-    out.strips = 1;
-    return true;
-}
-
-bool MemoryTransfer(Acquired &out, uint8_t *buffer)
+bool MemoryTransfer(SourceSession &s, Page &page, uint8_t *buffer, uint32_t rowsExpected)
 {
     TW_UINT16 rc = TWRC_SUCCESS;
     uint32_t rows = 0;
-    while (rc == TWRC_SUCCESS && out.strips < STRIP_GUARD) {
+    while (rc == TWRC_SUCCESS && page.strips < STRIP_GUARD) {
         TW_IMAGEMEMXFER xfer;
         memset(&xfer, 0, sizeof xfer);
         xfer.Memory.Flags = TWMF_APPOWNS | TWMF_POINTER;
         xfer.Memory.Length = MEMORY_BUFFER;
         xfer.Memory.TheMem = buffer;
-        rc = Call(HandleImageMemXfer, DAT_IMAGEMEMXFER, &xfer);
+        rc = s.call(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &xfer);
         rows += xfer.Rows;
-        out.strips++;
+        page.strips++;
     }
-    return rc == TWRC_XFERDONE && rows == ImageGeometry.ImageLength;
+    return rc == TWRC_XFERDONE && rows == rowsExpected;
 }
 
-// Image information, then the transfer triplets until TWRC_XFERDONE.
-bool Acquire(const std::string &mechanism, uint8_t *memoryBuffer, Acquired &out)
+// Image information, the transfer, then the end of the transfer.
+bool Acquire(SourceSession &s, const std::string &mechanism, uint8_t *memoryBuffer, Page &page)
 {
-    out = Acquired{0, 0, nullptr};
+    page = Page{0, 0, nullptr};
     TW_IMAGEINFO info;
-    if (Call(HandleImageInfo, DAT_IMAGEINFO, &info) != TWRC_SUCCESS) {
-        fprintf(stderr, "image information prepared no scan\n");
+    if (s.call(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info) != TWRC_SUCCESS) {
+        fprintf(stderr, "DAT_IMAGEINFO failed\n");
         return false;
     }
-    out.imageBytes = ImageBytes();
-    bool done = mechanism == "native" ? NativeTransfer(out)
-              : mechanism == "file"   ? FileTransfer(out)
-                                      : MemoryTransfer(out, memoryBuffer);
+    page.imageBytes = uint64_t((uint32_t(info.ImageWidth) * info.BitsPerPixel + 7) / 8) * uint32_t(info.ImageLength);
+    bool done = mechanism == "native" ? NativeTransfer(s, page)
+              : mechanism == "file"   ? FileTransfer(s, page)
+                                      : MemoryTransfer(s, page, memoryBuffer, uint32_t(info.ImageLength));
+    TW_PENDINGXFERS pending = {0, 0};
+    s.call(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending);
     if (!done)
         fprintf(stderr, "the %s transfer did not end in TWRC_XFERDONE\n", mechanism.c_str());
     return done;
 }
 
-// What arrived is the size the image information promised.
-bool Delivered(const std::string &mechanism, const Acquired &got, uint32_t rows)
+void Release(Page &page)
 {
-    if (mechanism == "native") {
-        const BITMAPINFOHEADER *h = static_cast<const BITMAPINFOHEADER *>(GlobalLock(got.bitmap));
-        bool ok = h != nullptr && uint32_t(h->biHeight) == rows && h->biBitCount == 24;
-        GlobalUnlock(got.bitmap);
-        return ok;
-    }
-    if (mechanism == "file") {
-        WIN32_FILE_ATTRIBUTE_DATA data;
-        uint64_t stride = (got.imageBytes / rows + 3) & ~3ull;
-        return GetFileAttributesExA(BmpPath().c_str(), GetFileExInfoStandard, &data) &&
-               (uint64_t(data.nFileSizeHigh) << 32 | data.nFileSizeLow) == 54 + stride * rows;
-    }
-    return true;
+    if (page.bitmap != nullptr)
+        GlobalFree(page.bitmap);
+    page.bitmap = nullptr;
+    DeleteFileA(BmpPath().c_str());
 }
 
 PROCESS_MEMORY_COUNTERS Counters()
@@ -154,13 +282,13 @@ PROCESS_MEMORY_COUNTERS Counters()
 }
 
 // Wine reports PeakPagefileUsage as the current usage (only the working
-// set peak is kept), so a thread samples the usage while the acquisition
-// runs; on Windows the system's own peak is the larger and wins.
+// set peak is kept), so a thread samples the usage while the page runs; on
+// Windows the system's own peak is the larger and wins.
 struct PagefileSampler {
     volatile LONG stop;
     SIZE_T highest;
     HANDLE thread;
-    HANDLE running;          // set after the first sample: the thread is all there
+    HANDLE running;
 };
 
 DWORD WINAPI SamplePagefile(void *param)
@@ -197,96 +325,116 @@ SIZE_T StopSampling(PagefileSampler &s)
     return s.highest;
 }
 
-// The simulator keeps a record of every request in this process, in a
-// vector: left alone, its growth during a long scan (about 56 bytes a
-// request) would count as the transfer's. Grown past LOG_HEADROOM entries
-// and cleared by a reset, it keeps touched room for that many requests.
-void MakeRoomInSimulatorLog(Simulator &sim)
+// A request of this thread that the server's trace shows with the name.
+void TraceMarker(const char *name)
 {
-    const uint8_t testUnitReady[6] = {0, 0, 0, 0, 0, 0};
-    while (sim.logCount() <= int(LOG_HEADROOM))
-        AspiExecute(testUnitReady, 6, SRB_DIR_IN, nullptr, 0);
-    sim.reset();
+    HANDLE event = CreateEventA(nullptr, TRUE, FALSE, name);
+    if (event)
+        CloseHandle(event);
 }
 
-void Release(const Acquired &got)
+int RunChild(const std::string &mode, uint16_t dpi, const std::string &mechanism)
 {
-    if (got.bitmap)
-        GlobalFree(got.bitmap);
-    DeleteFileA(BmpPath().c_str());
-}
-
-int RunChild(const std::string &mechanism, uint16_t dpi)
-{
-    if (mechanism != "native" && mechanism != "file" && mechanism != "memory") {
-        fprintf(stderr, "no mechanism %s\n", mechanism.c_str());
-        return 2;
-    }
-    Simulator sim;
-    MessageBoxCapture boxes;
-    if (!OpenBenchSession(sim))
+    const bool colour = mode == "colour";
+    TW_UINT16 xferMech = mechanism == "native" ? TWSX_NATIVE : mechanism == "file" ? TWSX_FILE : TWSX_MEMORY;
+    ForgetSavedSettings();
+    if (TimeSimulator() == nullptr) {
+        fprintf(stderr, "no simulator: run with WINEDLLOVERRIDES=wnaspi32=n in the build's prefix\n");
         return 1;
-    SourceState = 6;
-    if (mechanism == "file" && !SetUpFileTransfer()) {
-        fprintf(stderr, "DAT_SETUPFILEXFER refused\n");
+    }
+    MessageBoxCapture boxes;
+    SourceSession s;
+    SimExports sim;
+    if (!s.loaded() || s.open() != TWRC_SUCCESS || !FindSimulator(sim)) {
+        fprintf(stderr, "the source (%s) did not load and open with the simulator\n", getenv("DS_UNDER_TEST"));
+        return 1;
+    }
+    // Loading it again gives the module the session loaded.
+    HMODULE source = LoadLibraryA(getenv("DS_UNDER_TEST"));
+    QueueCheckCounter checks;
+    bool counting = checks.Install(source);
+    FreeLibrary(source);
+    if (!counting) {
+        fprintf(stderr, "the source imports none of the message queue functions\n");
+        return 1;
+    }
+    MakeRoomInSimulatorLog(sim);
+    if (s.enable(0) != TWRC_SUCCESS) {
+        fprintf(stderr, "MSG_ENABLEDS failed\n");
         return 1;
     }
     std::vector<uint8_t> memoryBuffer(MEMORY_BUFFER);
-    MakeRoomInSimulatorLog(sim);
-    // A small acquisition first, so that code, dialogs and fonts the
-    // transfer touches once are in before the baseline.
-    Acquired warm;
-    ApplyJob({"warm-up", MODE_COLOUR, 75, 0, 0, 100, 100});
-    if (!Acquire(mechanism, memoryBuffer.data(), warm) || !NoBoxes(boxes))
+    Page warm;
+    if (!Negotiate(s, colour, dpi, 1, 1, xferMech) || !Acquire(s, mechanism, memoryBuffer.data(), warm) ||
+        !NoBoxes(boxes))
         return 1;
     Release(warm);
+    // Pages of one square inch: what any page costs whatever its size (the
+    // boxes, the scanner's set-up), to tell apart from the cost per MB; the
+    // median of five.
+    std::vector<double> smallOverheads;
+    for (int i = 0; i < 5; i++) {
+        Page small;
+        const auto smallStart = std::chrono::steady_clock::now();
+        SimulatorTicks = 0;
+        if (!Acquire(s, mechanism, memoryBuffer.data(), small))
+            return 1;
+        smallOverheads.push_back(SecondsSince(smallStart) - SimulatorSeconds());
+        Release(small);
+    }
+    std::sort(smallOverheads.begin(), smallOverheads.end());
+    const double fixedSeconds = smallOverheads[smallOverheads.size() / 2];
+    if (!Negotiate(s, colour, dpi, BED_WIDTH / 100.0, BED_LENGTH / 100.0, xferMech))
+        return 1;
 
-    ApplyJob({"A4 colour", MODE_COLOUR, dpi, 0, 0, BED_WIDTH, BED_LENGTH});
     const int logBefore = sim.logCount();
+    const long checksBefore = checks.Count();
+    SimulatorTicks = 0;
     PagefileSampler sampler;
     StartSampling(sampler);
     const PROCESS_MEMORY_COUNTERS base = Counters();
-    const double cpu = ThreadCpuSeconds();
+    TraceMarker(kBeginMarker);
     const auto start = std::chrono::steady_clock::now();
-    Acquired got;
-    bool ok = Acquire(mechanism, memoryBuffer.data(), got);
-    const double wall = SecondsSince(start), cpuUsed = ThreadCpuSeconds() - cpu;
+    Page page;
+    bool ok = Acquire(s, mechanism, memoryBuffer.data(), page);
+    const double wall = SecondsSince(start);
+    const double simSeconds = SimulatorSeconds();
+    TraceMarker(kEndMarker);
     PROCESS_MEMORY_COUNTERS after = Counters();
     SIZE_T sampled = StopSampling(sampler);
-    const int requests = sim.logCount() - logBefore;
+    const long queueChecks = checks.Count() - checksBefore;
+    RequestCounts requests = CountRequests(sim, logBefore);
     after.PeakPagefileUsage = sampled > after.PeakPagefileUsage ? sampled : after.PeakPagefileUsage;
     ok = ok && NoBoxes(boxes);
-    if (ok && !Delivered(mechanism, got, ImageGeometry.ImageLength)) {
-        fprintf(stderr, "the %s transfer delivered another size than announced\n", mechanism.c_str());
-        ok = false;
-    }
     if (sim.logCount() > int(LOG_HEADROOM))
-        fprintf(stderr, "warning: %d requests: the simulator's log grew during the measurement\n", requests);
-    Release(got);
-    CloseBenchSession();
-    SourceState = 3;
+        fprintf(stderr, "warning: the simulator's log grew past its room during the page\n");
+    Release(page);
+    s.disable();
+    checks.Remove();
     if (!ok)
         return 1;
-    double copy = MemcpyRate(got.imageBytes);
-    // Growth of each peak over what was in use right before.
+    double copySeconds = FreshCopySeconds(page.imageBytes);
     double ws = (double(after.PeakWorkingSetSize) - double(base.WorkingSetSize)) / 1e6;
     double pf = (double(after.PeakPagefileUsage) - double(base.PagefileUsage)) / 1e6;
-    printf("RESULT bytes=%llu wall=%.4f cpu=%.4f ws=%.3f pf=%.3f memcpy=%.1f strips=%u srbs=%d "
-           "base_ws=%.1f base_peak_ws=%.1f base_pf=%.1f base_peak_pf=%.1f\n",
-           (unsigned long long)got.imageBytes, wall, cpuUsed, ws, pf, copy, got.strips, requests,
-           base.WorkingSetSize / 1e6, base.PeakWorkingSetSize / 1e6, base.PagefileUsage / 1e6,
-           base.PeakPagefileUsage / 1e6);
+    printf("RESULT bytes=%llu wall=%.5f sim=%.5f copy=%.5f ws=%.3f pf=%.3f strips=%u srbs=%d reads=%d checks=%ld "
+           "tid=%lx fixed=%.5f\n",
+           (unsigned long long)page.imageBytes, wall, simSeconds, copySeconds, ws, pf, page.strips, requests.all,
+           requests.reads, queueChecks, GetCurrentThreadId(), fixedSeconds);
+    ForgetSavedSettings();
     return 0;
 }
 
-// ---- the parent: one child per configuration ----
+// ---- the parent: children per configuration ----
 
 struct ChildResult {
     unsigned long long bytes;
-    double wall, cpu, ws, pf, memcpy;
+    double wall, sim, copy, ws, pf;
+    double fixed;            // overhead of a one-square-inch page
     unsigned strips;
-    int requests;
-    double baseWs, basePeakWs, basePf, basePeakPf;
+    int requests, reads;
+    long checks;
+    unsigned long tid;
+    long roundTrips;         // -1: not counted
 };
 
 std::string ReadAll(HANDLE pipe)
@@ -299,12 +447,12 @@ std::string ReadAll(HANDLE pipe)
     return text;
 }
 
-bool RunConfiguration(const char *mechanism, uint16_t dpi, ChildResult &r)
+bool RunChildProcess(const char *mode, uint16_t dpi, const char *mechanism, ChildResult &r)
 {
     char exe[MAX_PATH];
     GetModuleFileNameA(nullptr, exe, sizeof exe);
     char command[MAX_PATH + 64];
-    snprintf(command, sizeof command, "\"%s\" child %s %u", exe, mechanism, unsigned(dpi));
+    snprintf(command, sizeof command, "\"%s\" child %s %u %s", exe, mode, unsigned(dpi), mechanism);
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
     HANDLE readEnd, writeEnd;
     if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0))
@@ -333,84 +481,131 @@ bool RunConfiguration(const char *mechanism, uint16_t dpi, ChildResult &r)
     CloseHandle(process.hProcess);
     CloseHandle(process.hThread);
     size_t at = output.find("RESULT ");
+    r.roundTrips = -1;
     if (code != 0 || at == std::string::npos ||
         sscanf(output.c_str() + at,
-               "RESULT bytes=%llu wall=%lf cpu=%lf ws=%lf pf=%lf memcpy=%lf strips=%u srbs=%d base_ws=%lf "
-               "base_peak_ws=%lf base_pf=%lf base_peak_pf=%lf",
-               &r.bytes, &r.wall, &r.cpu, &r.ws, &r.pf, &r.memcpy, &r.strips, &r.requests, &r.baseWs, &r.basePeakWs, &r.basePf,
-               &r.basePeakPf) != 12) {
-        fprintf(stderr, "%s %u dpi failed (exit %lu):\n%s", mechanism, unsigned(dpi), code, output.c_str());
+               "RESULT bytes=%llu wall=%lf sim=%lf copy=%lf ws=%lf pf=%lf strips=%u srbs=%d reads=%d checks=%ld "
+               "tid=%lx fixed=%lf",
+               &r.bytes, &r.wall, &r.sim, &r.copy, &r.ws, &r.pf, &r.strips, &r.requests, &r.reads, &r.checks,
+               &r.tid, &r.fixed) != 12) {
+        fprintf(stderr, "%s %u dpi %s failed (exit %lu):\n%s", mode, unsigned(dpi), mechanism, code, output.c_str());
         return false;
     }
     return true;
 }
 
-void KeepBest(ChildResult &best, const ChildResult &r, bool first)
+// Requests of one thread between the two markers in the server's trace,
+// whose lines read "TTTT: request( ...", replies "TTTT: request() = ...".
+long CountRoundTrips(const std::string &traceFile, unsigned long tid)
 {
-    if (first) {
-        best = r;
-        return;
-    }
-    if (r.wall < best.wall) {
-        ChildResult peaks = best;
-        best = r;
-        best.ws = peaks.ws;
-        best.pf = peaks.pf;
-    }
-    best.ws = r.ws > best.ws ? r.ws : best.ws;
-    best.pf = r.pf > best.pf ? r.pf : best.pf;
-}
-
-double Ratio(double a, double b)
-{
-    return b > 0 ? a / b : 0;
-}
-
-int RunParent()
-{
-    const int mechanisms = 3, resolutions = 2;
-    ChildResult results[mechanisms][resolutions];
-    for (int m = 0; m < mechanisms; m++)
-        for (int d = 0; d < resolutions; d++)
-            for (int i = 0; i < kRepeats; i++) {
-                ChildResult r;
-                if (!RunConfiguration(kMechanisms[m], kResolutions[d], r))
-                    return 1;
-                KeepBest(results[m][d], r, i == 0);
-            }
-
-    printf("A4 colour acquisitions (image info + transfer triplets until XFERDONE), each configuration\n"
-           "in %d fresh processes: the fastest run's times, the highest peaks; MB = 10^6 bytes\n", kRepeats);
-    printf("%-7s %4s %7s %6s %5s | %7s %7s %7s %7s | %6s %8s %8s\n", "mech", "dpi", "MB", "strips", "SRBs",
-           "wall s", "MB/s", "memcpy", "ratio", "cpu s", "peak WS", "peak PF");
-    for (int m = 0; m < mechanisms; m++)
-        for (int d = 0; d < resolutions; d++) {
-            const ChildResult &r = results[m][d];
-            double mb = r.bytes / 1e6;
-            printf("%-7s %4u %7.1f %6u %5d | %7.3f %7.1f %7.0f %7.4f | %6.2f %7.2fM %7.2fM\n", kMechanisms[m],
-                   unsigned(kResolutions[d]), mb, r.strips, r.requests, r.wall, mb / r.wall, r.memcpy,
-                   Ratio(mb / r.wall, r.memcpy), r.cpu, r.ws, r.pf);
+    FILE *f = fopen(traceFile.c_str(), "rb");
+    if (f == nullptr)
+        return -1;
+    char prefix[16];
+    snprintf(prefix, sizeof prefix, "%04lx: ", tid);
+    size_t prefixLength = strlen(prefix);
+    std::vector<char> line(1 << 16);
+    long count = -1;
+    while (fgets(line.data(), int(line.size()), f)) {
+        if (strncmp(line.data(), prefix, prefixLength) != 0)
+            continue;
+        if (strstr(line.data(), kBeginMarker) && strstr(line.data(), ") = ") == nullptr) {
+            count = 0;
+            continue;
         }
-    printf("\npeak memory growth by image size (600 dpi image is %.2fx the 300 dpi one)\n",
-           Ratio(double(results[0][1].bytes), double(results[0][0].bytes)));
-    printf("%-7s | %9s %9s %8s %6s | %9s %9s %8s %6s\n", "mech", "WS 300", "WS 600", "600-300", "ratio", "PF 300",
-           "PF 600", "600-300", "ratio");
-    for (int m = 0; m < mechanisms; m++) {
-        const ChildResult &a = results[m][0], &b = results[m][1];
-        printf("%-7s | %8.2fM %8.2fM %7.2fM %6.2f | %8.2fM %8.2fM %7.2fM %6.2f\n", kMechanisms[m], a.ws, b.ws,
-               b.ws - a.ws, Ratio(b.ws, a.ws), a.pf, b.pf, b.pf - a.pf, Ratio(b.pf, a.pf));
+        if (strstr(line.data(), kEndMarker))
+            break;
+        if (count >= 0 && strstr(line.data(), ") = ") == nullptr && strchr(line.data(), '('))
+            count++;
     }
-    printf("(ratios of figures below a few hundred KB are noise)\n");
-    printf("\nstrips: transfer triplets with data; SRBs: ASPI requests of the acquisition; memcpy: MB/s of\n"
-           "the same bytes (32 KB blocks into a 16 MB ring) in the same process, ratio = MB/s / memcpy;\n"
-           "peak WS / PF: growth of the peak working set / pagefile usage over what was in use right\n"
-           "before (PF sampled every ms, as Wine keeps no PF peak); the native figure includes the\n"
-           "bitmap handed to the application, the memory one excludes the application's 64 KB buffer\n");
-    printf("baselines, fastest runs (WS in use / peak so far, PF in use, MB):\n");
-    for (int m = 0; m < mechanisms; m++)
-        for (int d = 0; d < resolutions; d++)
-            printf("  %-7s %u: WS %.1f / %.1f, PF %.1f\n", kMechanisms[m], unsigned(kResolutions[d]),
-                   results[m][d].baseWs, results[m][d].basePeakWs, results[m][d].basePf);
+    fclose(f);
+    return count;
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// Medians of the times, the highest peaks, the counts of the last run.
+ChildResult Summarise(const std::vector<ChildResult> &runs)
+{
+    ChildResult r = runs.back();
+    std::vector<double> wall, sim, copy, fixed;
+    for (const ChildResult &x : runs) {
+        wall.push_back(x.wall);
+        sim.push_back(x.sim);
+        copy.push_back(x.copy);
+        fixed.push_back(x.fixed);
+        r.ws = std::max(r.ws, x.ws);
+        r.pf = std::max(r.pf, x.pf);
+    }
+    r.wall = Median(wall);
+    r.sim = Median(sim);
+    r.copy = Median(copy);
+    r.fixed = Median(fixed);
+    return r;
+}
+
+void PrintHeader(int runs, bool traced)
+{
+    printf("A4 pages through DS_Entry (image information + transfer triplets until XFERDONE), %d fresh\n"
+           "processes per configuration: medians of the times, the highest memory peaks; MB = 10^6 bytes\n\n",
+           runs);
+    printf("%-6s %4s %-6s %6s | %8s %8s %8s %6s %8s | %8s %6s | %7s %7s | %5s %5s %6s %6s%s\n", "mode", "dpi",
+           "xfer", "MB", "total ms", "sim ms", "over/MB", "ratio", "fixed ms", "var/MB", "ratio", "peak WS",
+           "peak PF", "SCSI", "READs", "checks", "strips", traced ? "  server" : "");
+}
+
+void PrintRow(const char *mode, uint16_t dpi, const char *mechanism, const ChildResult &r, bool traced)
+{
+    double mb = r.bytes / 1e6;
+    double overheadPerMb = (r.wall - r.sim) * 1000 / mb, copyPerMb = r.copy * 1000 / mb;
+    double variablePerMb = (r.wall - r.sim - r.fixed) * 1000 / mb;
+    auto ratio = [copyPerMb](double x) { return copyPerMb > 0 ? x / copyPerMb : 0; };
+    printf("%-6s %4u %-6s %6.1f | %8.1f %8.1f %8.2f %6.1f %8.1f | %8.2f %6.1f | %6.2fM %6.2fM | %5d %5d %6ld %6u",
+           mode, unsigned(dpi), mechanism, mb, r.wall * 1000, r.sim * 1000, overheadPerMb, ratio(overheadPerMb),
+           r.fixed * 1000, variablePerMb, ratio(variablePerMb), r.ws, r.pf, r.requests, r.reads, r.checks, r.strips);
+    if (traced)
+        printf(" %7ld", r.roundTrips);
+    printf("\n");
+    fflush(stdout);
+}
+
+void PrintLegend()
+{
+    printf("\ntotal: wall time of the page's triplets; sim: of that, the time inside the simulator's\n"
+           "SendASPI32Command (its own work); over/MB: the source's overhead (total - sim) per MB delivered,\n"
+           "ms; ratio: that over a memcpy of the page's bytes into freshly allocated memory (in the same\n"
+           "process, per MB); fixed: the overhead of a page of one square inch in the same process (the\n"
+           "boxes, the scanner's set-up), which every page pays; var/MB: the overhead beyond that per MB;\n"
+           "peak WS / PF: growth of the peak working set / pagefile usage over what was in use right before\n"
+           "the page (PF sampled every ms); native includes the bitmap handed over, memory excludes the\n"
+           "application's 64 KB buffer; SCSI / READs: requests the scanner saw for the page; checks: the\n"
+           "source's message queue checks (PeekMessage, GetQueueStatus, GetInputState); server: wineserver\n"
+           "requests of the application's thread during the page, from the server's trace (--trace)\n");
+}
+
+int RunParent(int runs, const std::string &traceFile)
+{
+    const bool traced = !traceFile.empty();
+    PrintHeader(runs, traced);
+    for (const char *mode : kModes)
+        for (uint16_t dpi : kResolutions)
+            for (const char *mechanism : kMechanisms) {
+                std::vector<ChildResult> results;
+                for (int i = 0; i < runs; i++) {
+                    ChildResult r;
+                    if (!RunChildProcess(mode, dpi, mechanism, r))
+                        return 1;
+                    if (traced)
+                        r.roundTrips = CountRoundTrips(traceFile, r.tid);
+                    results.push_back(r);
+                }
+                PrintRow(mode, dpi, mechanism, Summarise(results), traced);
+            }
+    PrintLegend();
     return 0;
 }
 
@@ -418,11 +613,23 @@ int RunParent()
 
 int main(int argc, char **argv)
 {
-    if (argc == 4 && strcmp(argv[1], "child") == 0)
-        return RunChild(argv[2], uint16_t(atoi(argv[3])));
-    if (argc != 1) {
-        fprintf(stderr, "usage: transfer_bench\n");
-        return 2;
+    if (argc == 5 && strcmp(argv[1], "child") == 0)
+        return RunChild(argv[2], uint16_t(atoi(argv[3])), argv[4]);
+    int runs = 3;
+    std::string trace;
+    for (int i = 1; i < argc; i++) {
+        if (strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
+            runs = atoi(argv[++i]);
+        else if (strcmp(argv[i], "--trace") == 0 && i + 1 < argc)
+            trace = argv[++i];
+        else {
+            fprintf(stderr, "usage: transfer_bench [--runs N] [--trace SERVER_TRACE_FILE]\n");
+            return 2;
+        }
     }
-    return RunParent();
+    if (runs < 1)
+        runs = 1;
+    if (getenv("DS_UNDER_TEST") == nullptr)
+        SetEnvironmentVariableA("DS_UNDER_TEST", BENCH_SOURCE);
+    return RunParent(runs, trace);
 }

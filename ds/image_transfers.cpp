@@ -26,16 +26,73 @@ TW_UINT16 FromScanResult(int result)
     return result == TEMP_SCAN_CANCELLED ? TWRC_CANCEL : TWRC_FAILURE;
 }
 
-bool ReadRow(uint8_t *row)
+// The temporary scan file is read in blocks of whole rows: a read per row
+// costs more than the bytes it moves. Without a block buffer each row is
+// read on its own.
+const uint32_t kReadBlockBytes = 262144;
+
+struct RowSource {
+    uint8_t *block;          // rows read ahead, or null
+    uint32_t rowsPerBlock;
+    uint32_t rowsLeft;       // rows of the file not read yet
+    uint32_t held, next;     // rows in the block, the next one to hand out
+};
+
+RowSource OpenRowSource()
 {
-    DWORD want = ImageGeometry.BytesPerLine, got = 0;
-    return ReadFile(TempScanFile, row, want, &got, nullptr) && got == want;
+    uint32_t bytesPerLine = ImageGeometry.BytesPerLine;
+    RowSource src = {nullptr, 1, ImageGeometry.ImageLength, 0, 0};
+    uint32_t rows = bytesPerLine ? kReadBlockBytes / bytesPerLine : 0;
+    if (rows > 1 && (src.block = PushWorkBuffer(rows * bytesPerLine, false)) != nullptr)
+        src.rowsPerBlock = rows;
+    return src;
 }
 
-void SwapRow(uint8_t *row, uint32_t stride)
+void CloseRowSource(RowSource &src)
 {
-    if (ImageGeometry.Kind == KIND_COLOUR)
-        SwapRedBlue(row, uint16_t(stride / 3));
+    if (src.block != nullptr)
+        PopWorkBuffer(true);
+    src.block = nullptr;
+}
+
+bool ReadRows(uint8_t *into, uint32_t rows)
+{
+    DWORD want = rows * ImageGeometry.BytesPerLine, got = 0;
+    return ReadFile(TempScanFile, into, want, &got, nullptr) && got == want;
+}
+
+// The next row of the file: from the block, or read into `row` itself.
+const uint8_t *NextRow(RowSource &src, uint8_t *row)
+{
+    if (src.block == nullptr)
+        return ReadRows(row, 1) ? row : nullptr;
+    if (src.next == src.held) {
+        uint32_t rows = src.rowsLeft < src.rowsPerBlock ? src.rowsLeft : src.rowsPerBlock;
+        if (rows == 0 || !ReadRows(src.block, rows))
+            return nullptr;
+        src.rowsLeft -= rows;
+        src.held = rows;
+        src.next = 0;
+    }
+    return src.block + src.next++ * ImageGeometry.BytesPerLine;
+}
+
+// The next row of the file into `row`, red and blue exchanged for colour
+// (the pad bytes after the row's own are left as they are).
+bool TakeRow(RowSource &src, uint8_t *row)
+{
+    const uint8_t *from = NextRow(src, row);
+    if (from == nullptr)
+        return false;
+    uint32_t bytes = ImageGeometry.BytesPerLine;
+    bool colour = ImageGeometry.Kind == KIND_COLOUR;
+    if (from == row && colour)
+        SwapRedBlue(row, uint16_t(bytes / 3));
+    else if (from != row && colour)
+        CopySwappingRedBlue(from, row, uint16_t(bytes / 3));
+    else if (from != row)
+        memcpy(row, from, bytes);
+    return true;
 }
 
 // Scanner present and the final scan prepared (preparing it if needed).
@@ -76,16 +133,17 @@ TW_UINT16 BuildBitmap(HGLOBAL &handle)
     ProgressOpen(MainDialog, MSG_ESC_CANCELS, true, nullptr);
     uint32_t rows = ImageGeometry.ImageLength;
     TW_UINT16 rc = TWRC_XFERDONE;
+    RowSource src = OpenRowSource();
     for (uint32_t done = 0; done < rows && rc == TWRC_XFERDONE; done++) {
         uint8_t *slot = pixels + uint64_t(rows - 1 - done) * layout.stride;
-        if (!ReadRow(slot)) {
+        if (!TakeRow(src, slot)) {
             rc = TWRC_CANCEL;
             break;
         }
-        SwapRow(slot, layout.stride);
         if (ProgressAdvance(rows, done + 1) && done + 1 < rows)
             rc = TWRC_CANCEL;
     }
+    CloseRowSource(src);
     ProgressClose();
     GlobalUnlock(block);
     if (rc != TWRC_XFERDONE) {
@@ -122,31 +180,45 @@ bool WriteBmpHeaders(HANDLE file, const BitmapLayout &layout, uint64_t fileSize)
            WriteBytes(file, info, sizeof(BITMAPINFOHEADER) + layout.paletteBytes);
 }
 
-// Rows from the temporary scan file into the BMP file, bottom-up.
+// Rows from the temporary scan file into the BMP file, bottom-up: the rows
+// of a block are laid out in file order in the output block, which is
+// written with one seek and one write.
 TW_UINT16 WriteBmpRows(HANDLE file, const BitmapLayout &layout, uint64_t fileSize)
 {
-    uint8_t *row = PushWorkBuffer(layout.stride, true);
-    if (row == nullptr)
+    RowSource src = OpenRowSource();
+    uint32_t perWrite = src.rowsPerBlock;
+    uint8_t *out = PushWorkBuffer(perWrite * layout.stride, true);
+    if (out == nullptr) {
+        CloseRowSource(src);
         return TWRC_FAILURE;
+    }
     ProgressOpen(MainDialog, MSG_ESC_CANCELS, true, nullptr);
     uint32_t rows = ImageGeometry.ImageLength;
     TW_UINT16 rc = TWRC_XFERDONE;
     // The pad bytes of each row stay zero; only the row's own bytes are read.
-    memset(row, 0, layout.stride);
-    for (uint32_t done = 0; done < rows && rc == TWRC_XFERDONE; done++) {
-        uint64_t slot = fileSize - uint64_t(done + 1) * layout.stride;
-        if (!SeekTo(file, slot) || !ReadRow(row)) {
-            rc = TWRC_FAILURE;
-            break;
+    memset(out, 0, perWrite * layout.stride);
+    for (uint32_t done = 0; done < rows && rc == TWRC_XFERDONE;) {
+        uint32_t n = rows - done < perWrite ? rows - done : perWrite;
+        uint32_t got = 0;
+        for (; got < n && rc == TWRC_XFERDONE; got++) {
+            uint8_t *row = out + (n - 1 - got) * layout.stride;
+            if (!TakeRow(src, row)) {
+                rc = TWRC_FAILURE;
+                break;
+            }
+            if (ProgressAdvance(rows, done + got + 1) && done + got + 1 < rows)
+                rc = TWRC_CANCEL;
         }
-        SwapRow(row, layout.stride);
-        if (!WriteBytes(file, row, layout.stride))
+        if (rc != TWRC_XFERDONE)
+            break;
+        uint64_t slot = fileSize - uint64_t(done + n) * layout.stride;
+        if (!SeekTo(file, slot) || !WriteBytes(file, out, n * layout.stride))
             rc = TWRC_FAILURE;
-        else if (ProgressAdvance(rows, done + 1) && done + 1 < rows)
-            rc = TWRC_CANCEL;
+        done += n;
     }
     ProgressClose();
     PopWorkBuffer(true);
+    CloseRowSource(src);
     return rc;
 }
 

@@ -16,8 +16,7 @@
 
 namespace {
 
-// No diagnostic dialog is built in yet: the modal wrapper then returns 0.
-const DLGPROC kDiagnosticProcedure = nullptr;
+const DLGPROC kDiagnosticProcedure = Diagnostic;
 const DLGPROC kMainProcedure = Setting;
 
 bool FindScannerWithUserHelp(HWND owner)

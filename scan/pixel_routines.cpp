@@ -47,6 +47,15 @@ void SwapRedBlue(uint8_t *buffer, uint16_t pixels)
     }
 }
 
+void CopySwappingRedBlue(const uint8_t *from, uint8_t *to, uint16_t pixels)
+{
+    for (size_t i = 0; i < pixels; i++, from += 3, to += 3) {
+        to[0] = from[2];
+        to[1] = from[1];
+        to[2] = from[0];
+    }
+}
+
 void MirrorRgb(uint8_t *buffer, uint16_t width, uint16_t lines)
 {
     const size_t lineBytes = size_t(3) * width;

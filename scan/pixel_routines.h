@@ -21,6 +21,8 @@ void InterleavePlanes(uint8_t *destination, const uint8_t *source, uint16_t widt
 
 // Exchanges the first and third byte of each 3-byte pixel (RGB <-> BGR).
 void SwapRedBlue(uint8_t *buffer, uint16_t pixels);
+// The same while copying pixels to another place, in one pass.
+void CopySwappingRedBlue(const uint8_t *from, uint8_t *to, uint16_t pixels);
 
 // Stretch across: each output line has width + floor(width x numerator /
 // denominator) pixels; an extra pixel follows every source pixel at which the

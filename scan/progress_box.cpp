@@ -9,6 +9,9 @@ namespace {
 
 const int kMessageSize = 80;          // 79 characters and the terminator
 const UINT kPeekFlags = PM_REMOVE | PM_NOYIELD;
+// Longest time between two looks at the queue while an operation reports
+// progress that does not move the bar.
+const DWORD kPumpIntervalMs = 25;
 // Stand-in for the percentage's character size when no drawing context is
 // to be had.
 const SIZE kFallbackCharacter = {8, 16};
@@ -23,16 +26,22 @@ struct ProgressState {
     bool cancelled;                   // kept until the box closes, so one cancel ends it all
     bool abandoned;                   // ended by the source's close while requests were open
     uint32_t lastDone;
+    DWORD lastPump;                   // tick count of the last look at the queue
     RECT bar;                         // filled part, dialog coordinates; right edge moves
     RECT rest;                        // from the bar's right edge to the inside right edge
     int barWidth;
     POINT text;                       // where the percentage is written
     uint32_t scale, offset;           // percent of the bar one operation spans, and where it starts
     HBRUSH barBrush, restBrush;
+    char percentFormat[16];           // string 74, loaded once per box
+    HDC pictureDc;                    // off-screen bar, made at the first paint
+    HBITMAP picture;
+    HGDIOBJ oldPicture, oldFont;
 };
 
-ProgressState P = {0, nullptr, nullptr, nullptr, "", false, false, false, 0,
-                   {0, 0, 0, 0}, {0, 0, 0, 0}, 0, {0, 0}, 100, 0, nullptr, nullptr};
+ProgressState P = {0, nullptr, nullptr, nullptr, "", false, false, false, 0, 0,
+                   {0, 0, 0, 0}, {0, 0, 0, 0}, 0, {0, 0}, 100, 0, nullptr, nullptr, "", nullptr,
+                   nullptr, nullptr, nullptr};
 
 // The window colour with red and blue inverted: green on white.
 COLORREF BarColour(COLORREF window)
@@ -82,42 +91,80 @@ void InitialiseBox(HWND box)
     SetFocus(box);
 }
 
+// The percentage written over a bar whose filled part ends at `right`.
+int Percent(int right)
+{
+    return P.barWidth > 0 ? (right - P.bar.left) * 100 / P.barWidth : 0;
+}
+
+// The off-screen picture of the bar lives as long as the box: making a
+// bitmap and a drawing context for every step is most of a step's cost.
+bool MakeBarPicture(HWND box, HDC dc, int height)
+{
+    if (P.picture != nullptr)
+        return true;
+    P.pictureDc = CreateCompatibleDC(dc);
+    P.picture = P.pictureDc ? CreateCompatibleBitmap(dc, P.barWidth, height) : nullptr;
+    if (P.picture == nullptr) {
+        if (P.pictureDc)
+            DeleteDC(P.pictureDc);
+        P.pictureDc = nullptr;
+        return false;
+    }
+    P.oldPicture = SelectObject(P.pictureDc, P.picture);
+    P.oldFont = SelectObject(P.pictureDc, BoxFont(box));
+    SetBkMode(P.pictureDc, TRANSPARENT);
+    return true;
+}
+
+void FreeBarPicture()
+{
+    if (P.pictureDc == nullptr)
+        return;
+    SelectObject(P.pictureDc, P.oldFont);
+    SelectObject(P.pictureDc, P.oldPicture);
+    DeleteObject(P.picture);
+    DeleteDC(P.pictureDc);
+    P.picture = nullptr;
+    P.pictureDc = nullptr;
+}
+
 // Drawn off-screen and copied in one go, so the bar does not flicker.
+void DrawBar(HWND box, HDC dc)
+{
+    int height = P.bar.bottom - P.bar.top;
+    if (dc == nullptr || P.barWidth <= 0 || height <= 0 || !MakeBarPicture(box, dc, height))
+        return;
+    int filled = P.bar.right - P.bar.left;
+    RECT part = {0, 0, filled, height};
+    FillRect(P.pictureDc, &part, P.barBrush);
+    part.left = filled;
+    part.right = P.barWidth;
+    FillRect(P.pictureDc, &part, P.restBrush);
+    if (P.percentFormat[0] != 0) {
+        char percent[24];
+        wsprintfA(percent, P.percentFormat, Percent(P.bar.right));
+        TextOutA(P.pictureDc, P.text.x - P.bar.left, P.text.y - P.bar.top, percent, lstrlenA(percent));
+    }
+    BitBlt(dc, P.bar.left, P.bar.top, P.barWidth, height, P.pictureDc, 0, 0, SRCCOPY);
+}
+
 void PaintBar(HWND box)
 {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(box, &ps);
-    int height = P.bar.bottom - P.bar.top;
-    if (dc == nullptr || P.barWidth <= 0 || height <= 0) {
-        EndPaint(box, &ps);
-        return;
-    }
-    int filled = P.bar.right - P.bar.left;
-    HDC memory = CreateCompatibleDC(dc);
-    HBITMAP bitmap = CreateCompatibleBitmap(dc, P.barWidth, height);
-    if (memory != nullptr && bitmap != nullptr) {
-        HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
-        RECT part = {0, 0, filled, height};
-        FillRect(memory, &part, P.barBrush);
-        part.left = filled;
-        part.right = P.barWidth;
-        FillRect(memory, &part, P.restBrush);
-        char format[16], percent[24];
-        if (LoadLibraryString(IDS_PERCENT_FORMAT, format, sizeof format) > 0) {
-            wsprintfA(percent, format, filled * 100 / P.barWidth);
-            HGDIOBJ oldFont = SelectObject(memory, BoxFont(box));
-            SetBkMode(memory, TRANSPARENT);
-            TextOutA(memory, P.text.x - P.bar.left, P.text.y - P.bar.top, percent, lstrlenA(percent));
-            SelectObject(memory, oldFont);
-        }
-        BitBlt(dc, P.bar.left, P.bar.top, P.barWidth, height, memory, 0, 0, SRCCOPY);
-        SelectObject(memory, oldBitmap);
-    }
-    if (bitmap != nullptr)
-        DeleteObject(bitmap);
-    if (memory != nullptr)
-        DeleteDC(memory);
+    DrawBar(box, dc);
     EndPaint(box, &ps);
+}
+
+// A step of the bar is drawn at once, straight onto the box: going through
+// its update region would repaint the frame control beneath as well.
+void ShowStep(HWND box)
+{
+    HDC dc = GetDC(box);
+    DrawBar(box, dc);
+    if (dc != nullptr)
+        ReleaseDC(box, dc);
 }
 
 // Bar width for done / total, scaled into this operation's share of the bar.
@@ -134,6 +181,7 @@ void ReleaseBox()
 {
     if (P.owner != nullptr)
         EnableWindow(P.owner, TRUE);
+    FreeBarPicture();
     if (P.box != nullptr && IsWindow(P.box))
         DestroyWindow(P.box);
     P.box = nullptr;
@@ -204,7 +252,10 @@ void ProgressOpen(HWND owner, int messageId, bool cancelAllowed, const char *cap
     P.cancelAllowed = cancelAllowed;
     P.cancelled = false;
     P.lastDone = 0;
+    P.lastPump = GetTickCount() - kPumpIntervalMs;   // the first advance looks
     LoadLibraryString(messageId, P.message, sizeof P.message);
+    if (LoadLibraryString(IDS_PERCENT_FORMAT, P.percentFormat, sizeof P.percentFormat) <= 0)
+        P.percentFormat[0] = 0;
     P.owner = owner;
     P.box = CreateModelessDialog(DIALOG_PROGRESS, owner, AbortBox);
     if (P.box == nullptr)
@@ -218,23 +269,37 @@ void ProgressOpen(HWND owner, int messageId, bool cancelAllowed, const char *cap
 
 bool ProgressAdvance(uint32_t total, uint32_t done)
 {
+    bool waiting = done == P.lastDone;
     P.lastDone = done;
     if (P.box == nullptr)
         return P.abandoned && done != 0;
-    if (!IsWindow(P.box))
-        return done != 0;
-    if (!AbortCancel() && done != 0)
-        return true;
-    if (P.box == nullptr || !IsWindow(P.box))   // ended or closed while pumping
-        return done != 0;
+    // Every look at the queue is a round trip to the window system, and a
+    // long scan reports progress thousands of times. The queue is read
+    // while the operation waits (no progress since the last report: there
+    // is nothing else to do), when the percentage shown changes, at the
+    // first advance and the last, and otherwise once a pump interval has
+    // passed, which is soon enough for a cancel to take effect within a
+    // tenth of a second. The bar itself follows every step.
     int right = P.bar.left + FilledWidth(total, done);
-    if (P.bar.right >= right)
+    bool moves = P.bar.right < right;
+    bool newPercent = moves && Percent(right) != Percent(P.bar.right);
+    DWORD now = GetTickCount();
+    if (waiting || newPercent || done >= total || now - P.lastPump >= kPumpIntervalMs) {
+        P.lastPump = now;
+        if (!IsWindow(P.box))
+            return done != 0;
+        if (!AbortCancel() && done != 0)
+            return true;
+        if (P.box == nullptr || !IsWindow(P.box))   // ended or closed while pumping
+            return done != 0;
+    } else if (P.cancelled && done != 0) {
+        return true;
+    }
+    if (!moves)
         return false;
     P.bar.right = right;
     P.rest.left = right;
-    InvalidateRect(P.box, &P.bar, FALSE);
-    InvalidateRect(P.box, &P.rest, FALSE);
-    UpdateWindow(P.box);
+    ShowStep(P.box);
     return done > total || P.cancelled;
 }
 

@@ -13,9 +13,11 @@
 // unless it is null. Nested opens change nothing on the box.
 void ProgressOpen(HWND owner, int messageId, bool cancelAllowed, const char *caption);
 
-// Moves the bar to done / total and pumps messages. True when the operation
-// must stop: the user cancelled (never reported while done is 0) or done
-// exceeds total.
+// Moves the bar to done / total and pumps messages: while the operation
+// waits (done as last time), when the percentage shown changes, at the
+// first and the last advance, and otherwise at most every 25 ms. True when
+// the operation must stop: the user cancelled (never reported while done is
+// 0) or done exceeds total.
 bool ProgressAdvance(uint32_t total, uint32_t done);
 
 // Closes a request; the last one destroys the box, enables the owner again

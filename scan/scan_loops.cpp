@@ -20,7 +20,9 @@ uint16_t YAccumulator;
 
 namespace {
 
-enum { WORK_BUFFER_SIZE = 65535, READ_END = 32768 };
+// The band is read to end at READ_END; the colour reader may use the line
+// after it, which always fits: a line is shorter than READ_END.
+enum { WORK_BUFFER_SIZE = 65535, READ_END = 32768, WRITE_BLOCK_SIZE = 262144 };
 enum { MSG_ESC_CANCELS = 130, MSG_IMAGE_DATA_ERROR = 108, MSG_DISK_ERROR = 150, MSG_NO_MEMORY = 205 };
 enum { CAPTION_SCAN = 75, MODE_NAME_FIRST = 500 };
 
@@ -157,10 +159,16 @@ bool StretchDown(Band &band, const ScanShape &s, uint8_t *out, uint32_t maxLines
     return true;
 }
 
-int ReadBand(bool colour, uint32_t lines, uint32_t w, uint8_t *at)
+// `spare` is whether a colour line's worth of buffer follows the band: the
+// colour reader reads the planes one line behind where it writes the
+// pixels, so with that room it reads the whole band in one request, and
+// without it one line less.
+int ReadBand(bool colour, uint32_t lines, uint32_t w, uint8_t *at, bool spare)
 {
-    uint32_t bytes = lines * w * (colour ? 3 : 1);
-    return colour ? Dev_ReadColor(uint16_t(bytes), at) : Dev_Read(uint16_t(bytes), at);
+    if (!colour)
+        return Dev_Read(uint16_t(lines * w), at);
+    uint32_t bytes = (lines + (spare ? 1 : 0)) * w * 3;
+    return Dev_ReadColor(uint16_t(bytes), at);
 }
 
 bool WriteAll(HANDLE output, const uint8_t *data, uint32_t bytes)
@@ -169,14 +177,57 @@ bool WriteAll(HANDLE output, const uint8_t *data, uint32_t bytes)
     return WriteFile(output, data, bytes, &written, nullptr) && written == bytes;
 }
 
+// The bands go to the file in blocks: a write per band costs more than the
+// bytes it moves. Without a block each band is written on its own.
+struct Output {
+    HANDLE file;
+    uint8_t *block;    // taken from the work-buffer stack, or null
+    uint32_t held;
+};
+
+Output OpenOutput(HANDLE file)
+{
+    Output out = {file, PushWorkBuffer(WRITE_BLOCK_SIZE, false), 0};
+    return out;
+}
+
+bool Flush(Output &out)
+{
+    bool ok = out.held == 0 || WriteAll(out.file, out.block, out.held);
+    out.held = 0;
+    return ok;
+}
+
+bool Put(Output &out, const uint8_t *data, uint32_t bytes)
+{
+    if (out.block == nullptr)
+        return WriteAll(out.file, data, bytes);
+    if (out.held + bytes > WRITE_BLOCK_SIZE && !Flush(out))
+        return false;
+    if (bytes > WRITE_BLOCK_SIZE)
+        return WriteAll(out.file, data, bytes);
+    memcpy(out.block + out.held, data, bytes);
+    out.held += bytes;
+    return true;
+}
+
+// Gives the block back; it lies above the work buffer on the stack.
+void CloseOutput(Output &out)
+{
+    if (out.block != nullptr)
+        PopWorkBuffer(true);
+    out.block = nullptr;
+}
+
 // The shared ending of a loop: the scanner's job ends only when the scan
 // was stopped.
-int EndLoop(bool stopped, bool boxOpen)
+int EndLoop(Output &out, bool stopped, bool boxOpen)
 {
     if (boxOpen) {
         ProgressAdvance(ImageGeometry.DeviceLines, ImageGeometry.DeviceLines);
         ProgressClose();
     }
+    CloseOutput(out);
     PopWorkBuffer(true);
     Job.busy = false;
     if (!stopped)
@@ -217,21 +268,24 @@ int RunScanLoop(int scanKind, HANDLE output)
         Job.busy = false;
         return LOOP_NOT_STARTED;
     }
+    Output out = OpenOutput(output);
     char caption[80];
     ScanCaption(scanKind, caption, sizeof caption);
     ProgressOpen(MainDialog, MSG_ESC_CANCELS, true, caption);
     if (ProgressAdvance(100, 0))
-        return EndLoop(true, true);
+        return EndLoop(out, true, true);
 
     YAccumulator = 0;
     uint32_t done = 0, deviceLines = ImageGeometry.DeviceLines;
-    while (done < deviceLines) {
+    bool written = true;
+    while (done < deviceLines && written) {
         uint32_t want = deviceLines - done < s.B ? deviceLines - done : s.B;
         Band band = {buffer + READ_END - s.B * s.w * (colour ? 3 : 1), 0, colour, s.bits};
-        int got = ReadBand(colour, want, s.w, band.p);
+        int got = ReadBand(colour, want, s.w, band.p, true);
         if (got < 0) {
             Dev_EndScan();
             ShowMessage(GetActiveWindow(), MSG_IMAGE_DATA_ERROR);
+            CloseOutput(out);
             PopWorkBuffer(true);
             ProgressClose();
             Job.busy = false;
@@ -239,7 +293,7 @@ int RunScanLoop(int scanKind, HANDLE output)
         }
         if (got == 0) {
             if (ProgressAdvance(deviceLines, done))
-                return EndLoop(true, true);
+                return EndLoop(out, true, true);
             continue;
         }
         band.lines = uint32_t(got);
@@ -251,18 +305,19 @@ int RunScanLoop(int scanKind, HANDLE output)
         if (scanKind == SCAN_FINAL)
             ColourAdjust(band, s.w);
         if (ProgressAdvance(deviceLines, done))
-            return EndLoop(true, true);
+            return EndLoop(out, true, true);
         StretchAcross(band, s, buffer + READ_END - s.L * s.B);
         StretchDown(band, s, buffer, 0xFFFFFFFFu);
-        if (!WriteAll(output, band.p, band.lines * s.L)) {
-            ProgressClose();
-            ShowMessage(GetActiveWindow(), MSG_DISK_ERROR);
-            SetEndOfFile(output);
-            return EndLoop(true, false);
-        }
+        written = Put(out, band.p, band.lines * s.L);
+    }
+    if (!written || !Flush(out)) {
+        ProgressClose();
+        ShowMessage(GetActiveWindow(), MSG_DISK_ERROR);
+        SetEndOfFile(output);
+        return EndLoop(out, true, false);
     }
     SetEndOfFile(output);
-    return EndLoop(false, true);
+    return EndLoop(out, false, true);
 }
 
 uint32_t ReadStrip(uint8_t *destination, uint32_t capacity)
@@ -277,7 +332,7 @@ uint32_t ReadStrip(uint8_t *destination, uint32_t capacity)
     // as a read error once a command's time-out has passed.
     int got;
     uint32_t start = AspiTicks();
-    while ((got = ReadBand(colour, wanted, s.w, band.p)) == 0)
+    while ((got = ReadBand(colour, wanted, s.w, band.p, false)) == 0)
         if (uint32_t(AspiTicks() - start) >= AspiTimeout) {
             got = -1;
             break;

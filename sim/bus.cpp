@@ -33,7 +33,7 @@ struct AbortRequest {
 };
 #pragma pack(pop)
 
-enum TargetKind { TARGET_EMPTY, TARGET_SCANNER, TARGET_DISK };
+enum TargetKind { TARGET_EMPTY, TARGET_SCANNER, TARGET_DISK, TARGET_DEVICE };
 
 struct LogRecord {
     SimLogEntry entry;
@@ -47,6 +47,7 @@ struct Bus {
     ScsiSense diskSense;
     bool vanished;
     uint64_t imageBytesRead;
+    uint32_t scannerAddressRequests;  // towards cfg.flipAfter
     uint32_t opCount[FAULT_OP_HA_INQUIRY + 1];
     std::vector<void *> hung;
     std::vector<LogRecord> log;
@@ -152,15 +153,39 @@ uint32_t AdapterInquiry(Bus &bus, SRB_HAInquiry *h)
 
 // ---- SCSI requests ----
 
-TargetKind Locate(const Bus &bus, uint8_t ha, uint8_t target, uint8_t lun)
+// *device receives the index of an other device.
+TargetKind Locate(const Bus &bus, uint8_t ha, uint8_t target, uint8_t lun, int *device = nullptr)
 {
     const SimConfig &cfg = bus.cfg;
     if (lun != 0 || target == cfg.haScsiId) return TARGET_EMPTY;
-    if (ha == cfg.scannerHa && target == cfg.scannerTarget) return bus.vanished ? TARGET_EMPTY : TARGET_SCANNER;
+    if (ha == cfg.scannerHa && target == cfg.scannerTarget)
+        return bus.vanished || !cfg.scannerPresent ? TARGET_EMPTY : TARGET_SCANNER;
     for (int i = 0; i < cfg.diskCount; i++) {
         if (cfg.disks[i].ha == ha && cfg.disks[i].target == target) return TARGET_DISK;
     }
+    for (int i = 0; i < cfg.deviceCount; i++) {
+        if (cfg.devices[i].ha != ha || cfg.devices[i].target != target) continue;
+        if (device) *device = i;
+        return TARGET_DEVICE;
+    }
     return TARGET_EMPTY;
+}
+
+// A scanner that comes back has been switched on afresh.
+void SetScannerPresence(Bus &bus, uint8_t present)
+{
+    if (present && !bus.cfg.scannerPresent) ScannerReset(&bus.scanner, bus.cfg);
+    bus.cfg.scannerPresent = present;
+}
+
+// The scanner comes or goes once its address has seen flipAfter requests.
+void CountTowardsFlip(Bus &bus, const SRB_ExecSCSICmd *srb)
+{
+    SimConfig &cfg = bus.cfg;
+    if (cfg.flipAfter == 0 || srb->SRB_HaId != cfg.scannerHa || srb->SRB_Target != cfg.scannerTarget) return;
+    if (bus.scannerAddressRequests++ < cfg.flipAfter) return;
+    SetScannerPresence(bus, !cfg.scannerPresent);
+    cfg.flipAfter = 0;
 }
 
 ScsiOutcome Empty(const SimConfig &cfg)
@@ -213,9 +238,11 @@ ScsiOutcome Route(Bus &bus, const SRB_ExecSCSICmd *srb, const ScsiRequest &req)
         out.status = SS_INVALID_HA;
         return out;
     }
-    switch (Locate(bus, srb->SRB_HaId, srb->SRB_Target, srb->SRB_Lun)) {
+    int device = 0;
+    switch (Locate(bus, srb->SRB_HaId, srb->SRB_Target, srb->SRB_Lun, &device)) {
     case TARGET_SCANNER: return RunOnScanner(bus, req);
     case TARGET_DISK: return DiskExecute(bus.cfg, &bus.diskSense, req);
+    case TARGET_DEVICE: return DeviceExecute(bus.cfg, bus.cfg.devices[device], &bus.diskSense, req);
     default: return Empty(bus.cfg);
     }
 }
@@ -255,6 +282,7 @@ uint32_t ExecuteScsi(Bus &bus, SRB_ExecSCSICmd *srb)
     memcpy(e.cdb, srb->CDBByte, SIM_LOG_CDB_MAX);
     KeepPayload(srb, &rec);
 
+    CountTowardsFlip(bus, srb);
     ScsiRequest req{srb->CDBByte, srb->SRB_CDBLen, srb->SRB_Flags, srb->SRB_BufPointer, srb->SRB_BufLen};
     ScsiOutcome outcome = Route(bus, srb, req);
     srb->SRB_HaStat = outcome.hostStatus;
@@ -298,7 +326,15 @@ void BusConfigure(const SimConfig &cfg)
     BusReset();
 }
 
-void BusAmend(const SimConfig &cfg) { TheBus().cfg = cfg; }
+void BusAmend(const SimConfig &cfg)
+{
+    Bus &bus = TheBus();
+    uint8_t was = bus.cfg.scannerPresent;
+    bus.cfg = cfg;
+    bus.cfg.scannerPresent = was;
+    SetScannerPresence(bus, cfg.scannerPresent);
+    bus.scannerAddressRequests = 0;
+}
 
 int BusFinishHung(uint8_t status)
 {
@@ -319,6 +355,7 @@ void BusReset()
     bus.diskSense = ScsiSense{};
     bus.vanished = false;
     bus.imageBytesRead = 0;
+    bus.scannerAddressRequests = 0;
     memset(bus.opCount, 0, sizeof bus.opCount);
     bus.hung.clear();
     bus.log.clear();

@@ -47,7 +47,8 @@ enum : uint8_t {
 const uint32_t SCANNER_BUFFER_SIZE = 0x100000;  // reported in status bytes 6..8
 
 struct Context {
-    ScannerState *s;  // null for a disk
+    ScannerState *s;  // null for a disk or another device
+    const SimDevice *device;  // the other device, when it is one
     const SimConfig &cfg;
     ScsiSense *sense;
     const ScsiRequest &req;
@@ -331,6 +332,30 @@ void RunDiskInquiry(Context &c)
     Deliver(c, data, INQUIRY_LENGTH);
 }
 
+// Another device says who it is, in its own words.
+void RunDeviceInquiry(Context &c)
+{
+    const uint8_t *cdb = c.req.cdb;
+    if (cdb[1] & 1 || cdb[2] != 0) return Check(c, SENSE_ILLEGAL_REQUEST, ASC_INVALID_CDB_FIELD);
+    const SimDevice &d = *c.device;
+    uint8_t data[INQUIRY_LENGTH];
+    CommonInquiry(d.type, d.product, c.cfg, data);
+    PutPadded(data + 8, 8, d.vendor);
+    PutPadded(data + 32, 4, d.revision);
+    if (d.model[0]) {
+        SimConfig named = c.cfg;
+        strcpy(named.model, d.model);
+        PutIdentText(data + 42, named);
+    }
+    Deliver(c, data, INQUIRY_LENGTH);
+}
+
+const Command DEVICE_COMMANDS[] = {
+    {OP_TEST_UNIT_READY, DIR_NONE, RunTestUnitReady},
+    {OP_REQUEST_SENSE, DIR_IN, RunRequestSense},
+    {OP_INQUIRY, DIR_IN, RunDeviceInquiry},
+};
+
 const Command DISK_COMMANDS[] = {
     {OP_TEST_UNIT_READY, DIR_NONE, RunTestUnitReady},
     {OP_REQUEST_SENSE, DIR_IN, RunRequestSense},
@@ -459,12 +484,18 @@ void ScannerReset(ScannerState *s, const SimConfig &cfg)
 
 ScsiOutcome ScannerExecute(ScannerState *s, const SimConfig &cfg, const ScsiRequest &req)
 {
-    Context c{s, cfg, &s->sense, req, 0, ScsiOutcome{}};
+    Context c{s, nullptr, cfg, &s->sense, req, 0, ScsiOutcome{}};
     return Dispatch(SCANNER_COMMANDS, sizeof SCANNER_COMMANDS / sizeof SCANNER_COMMANDS[0], c);
 }
 
 ScsiOutcome DiskExecute(const SimConfig &cfg, ScsiSense *sense, const ScsiRequest &req)
 {
-    Context c{nullptr, cfg, sense, req, 0, ScsiOutcome{}};
+    Context c{nullptr, nullptr, cfg, sense, req, 0, ScsiOutcome{}};
     return Dispatch(DISK_COMMANDS, sizeof DISK_COMMANDS / sizeof DISK_COMMANDS[0], c);
+}
+
+ScsiOutcome DeviceExecute(const SimConfig &cfg, const SimDevice &device, ScsiSense *sense, const ScsiRequest &req)
+{
+    Context c{nullptr, &device, cfg, sense, req, 0, ScsiOutcome{}};
+    return Dispatch(DEVICE_COMMANDS, sizeof DEVICE_COMMANDS / sizeof DEVICE_COMMANDS[0], c);
 }

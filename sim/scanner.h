@@ -1,5 +1,5 @@
-// One simulated SCSI target: the flatbed scanner (or a plain disk, which
-// answers only the identification commands). Platform-free: it sees a CDB,
+// One simulated SCSI target: the flatbed scanner (or a plain disk or another
+// device, which answer only the identification commands). Platform-free: it sees a CDB,
 // a direction and a buffer, and answers with an ASPI status.
 #pragma once
 #include <stdint.h>
@@ -60,6 +60,8 @@ uint32_t ScsiTransferLength(const uint8_t *cdb);
 
 ScsiOutcome ScannerExecute(ScannerState *s, const SimConfig &cfg, const ScsiRequest &req);
 ScsiOutcome DiskExecute(const SimConfig &cfg, ScsiSense *sense, const ScsiRequest &req);
+// Another device of the configuration (SimConfig::devices).
+ScsiOutcome DeviceExecute(const SimConfig &cfg, const SimDevice &device, ScsiSense *sense, const ScsiRequest &req);
 
 // Fills 18 bytes of fixed-format sense data.
 void ScsiSenseData(const ScsiSense &sense, uint8_t out[SENSE_DATA_LENGTH]);

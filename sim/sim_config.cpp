@@ -184,6 +184,44 @@ bool KeyIdent(Text v, SimConfig *c)
     return false;
 }
 
+// "ID/KIND/VENDOR/PRODUCT/REVISION[/MODEL]", ID as in "disk", KIND
+// "disk", "cdrom", "scanner" or a type number.
+bool ParseDevice(Text t, SimConfig *c)
+{
+    Text field[6];
+    int count = 0;
+    while (count < 6) {
+        const char *slash = (const char *)memchr(t.p, '/', t.n);
+        size_t len = slash ? (size_t)(slash - t.p) : t.n;
+        field[count++] = Trim(Text{t.p, len});
+        if (!slash) break;
+        t = Text{slash + 1, t.n - len - 1};
+    }
+    if (count < 5 || c->deviceCount >= SIM_MAX_DEVICES) return false;
+    SimDevice d = {};
+    if (!ParseAddress(field[0], &d.ha, &d.target)) return false;
+    static const struct { const char *name; uint8_t type; } kinds[] = {{"disk", 0}, {"cdrom", 5}, {"scanner", 6}};
+    bool named = false;
+    for (const auto &k : kinds) {
+        if (Equals(field[1], k.name)) d.type = k.type, named = true;
+    }
+    if (!named && !SetNumber(field[1], 0, 31, &d.type)) return false;
+    if (!SetText(field[2], 8, d.vendor) || !SetText(field[3], 16, d.product) || !SetText(field[4], 4, d.revision))
+        return false;
+    if (count == 6 && !SetText(field[5], 6, d.model)) return false;
+    c->devices[c->deviceCount++] = d;
+    return true;
+}
+
+bool KeyDevice(Text v, SimConfig *c)
+{
+    if (Equals(v, "none")) return c->deviceCount = 0, true;
+    return ForEachPart(v, [c](Text part) { return ParseDevice(part, c); });
+}
+
+bool KeyPresent(Text v, SimConfig *c) { return SetFlag(v, &c->scannerPresent); }
+bool KeyFlipAfter(Text v, SimConfig *c) { return SetNumber(v, 0, 0x7FFFFFFF, &c->flipAfter); }
+
 bool KeyDisk(Text v, SimConfig *c)
 {
     if (Equals(v, "none")) return c->diskCount = 0, true;
@@ -230,7 +268,8 @@ struct KeyEntry {
 
 const KeyEntry KEYS[] = {
     {"adapters", KeyAdapters}, {"ha_id", KeyHaId}, {"empty", KeyEmpty},
-    {"disk", KeyDisk}, {"disk_ident", KeyDiskIdent},
+    {"disk", KeyDisk}, {"disk_ident", KeyDiskIdent}, {"device", KeyDevice},
+    {"present", KeyPresent}, {"flip_after", KeyFlipAfter},
     {"ha", KeyHa}, {"target", KeyTarget}, {"vendor", KeyVendor}, {"model", KeyModel},
     {"optical", KeyOptical}, {"maxres", KeyMaxRes}, {"bed", KeyBed},
     {"type", KeyType}, {"feeder", KeyFeeder}, {"feeder_pages", KeyFeederPages},
@@ -272,6 +311,7 @@ void SimDefaultConfig(SimConfig *cfg)
     cfg->emptyStatus = SS_NO_DEVICE;
     cfg->scannerHa = 0;
     cfg->scannerTarget = 2;
+    cfg->scannerPresent = 1;
     strcpy(cfg->vendor, "Vasp");
     strcpy(cfg->model, "QS71B0");
     SimModelProfile(cfg);

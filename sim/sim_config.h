@@ -4,7 +4,7 @@
 #pragma once
 #include <stdint.h>
 
-enum { SIM_MAX_ADAPTERS = 8, SIM_MAX_DISKS = 16, SIM_MAX_FAULTS = 16, SIM_PATH_MAX = 260 };
+enum { SIM_MAX_ADAPTERS = 8, SIM_MAX_DISKS = 16, SIM_MAX_DEVICES = 16, SIM_MAX_FAULTS = 16, SIM_PATH_MAX = 260 };
 
 enum SimIdentPlace : uint8_t {
     IDENT_NONE = 0,
@@ -27,6 +27,19 @@ struct SimDisk {
     uint8_t ha, target;
 };
 
+// Another device on a bus that tells who it is: its INQUIRY carries its own
+// type, vendor, product and revision, and (when model is set) the family's
+// vendor word and model identifier at byte 42, as a scanner of another
+// model of the family does.
+struct SimDevice {
+    uint8_t ha, target;
+    uint8_t type;           // peripheral device type: 0 disk, 5 CD-ROM, 6 scanner
+    char vendor[9];         // bytes 8..15
+    char product[17];       // bytes 16..31
+    char revision[5];       // bytes 32..35
+    char model[7];          // empty: bytes 42.. stay zero
+};
+
 struct SimConfig {
     // Buses
     uint8_t adapters;       // 0 makes GetASPI32SupportInfo report no adapters
@@ -35,6 +48,14 @@ struct SimConfig {
     SimDisk disks[SIM_MAX_DISKS];
     uint8_t diskCount;
     uint8_t diskIdent;      // disks carry the scanner's vendor and model text
+    SimDevice devices[SIM_MAX_DEVICES];
+    uint8_t deviceCount;
+
+    // Scanner presence: while absent its address answers as an empty one.
+    // After flipAfter requests to its address (counted from the moment the
+    // configuration was set) it comes or goes once; 0 = never.
+    uint8_t scannerPresent;
+    uint32_t flipAfter;
 
     // Scanner identity
     uint8_t scannerHa, scannerTarget;

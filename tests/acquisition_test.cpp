@@ -86,9 +86,11 @@ protected:
         ScanSettings.Bottom = ScanSettings.Top + length;
     }
     // Scans to the temporary file and compares it with the expected image.
+    // The simulator's log holds the scan's requests afterwards.
     void ScanAndCompare()
     {
         ASSERT_EQ(PrepareFinalScan(), 1);
+        sim.Mark();
         ASSERT_EQ(ScanToTempFile(), TEMP_SCAN_OK);
         ASSERT_TRUE(TempScanFileOpen);
         ChartWindow w;
@@ -148,6 +150,29 @@ TEST_F(Acquisition, BandsOfSmallReadsGiveTheSameImage)
     Configure("chunk=700;empty_polls=3");
     Settings(MODE_COLOUR, uint16_t(kOptical + 200), uint16_t(kMax + 500), SOURCE_REFLECTIVE, 80, 30);
     ScanAndCompare();
+}
+
+TEST_F(Acquisition, AColourScanOfTheBedsWidthReadsEachBandInOneRequest)
+{
+    // At the optical resolution a colour line of the bed's width is so long
+    // that a band holds two (600-dpi model) or three lines: each band is one
+    // GET DATA BUFFER STATUS and one READ of the whole band.
+    ScanSettings.Left = 0;
+    Settings(MODE_COLOUR, kOptical, kOptical, SOURCE_REFLECTIVE, DS_MODEL_600 ? 826 : 850, 200);
+    ScanAndCompare();
+    uint32_t group = 3 * ImageGeometry.DeviceLineLength, lines = ImageGeometry.DeviceLines;
+    uint32_t band = 32768 / ImageGeometry.BytesPerLine, reads = 0, done = 0;
+    ASSERT_GE(band, 2u);
+    std::vector<SimLogEntry> log = sim.Log();
+    for (const SimLogEntry &e : log)
+        if (e.cdb[0] == 0x28) {
+            uint32_t want = std::min(band, lines - done);
+            EXPECT_EQ(e.bufLength, want * group) << "READ " << reads;
+            done += want;
+            reads++;
+        }
+    EXPECT_EQ(reads, (lines + band - 1) / band);
+    EXPECT_EQ(log.size(), 2 + 2 * size_t(reads)) << "SCAN and a status, then a status and a READ per band";
 }
 
 TEST_F(Acquisition, AReadErrorAbandonsTheScanAndLeavesNoFile)

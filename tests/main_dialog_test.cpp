@@ -17,6 +17,7 @@
 #include "ds/source_state.h"
 #include "scan/scan_window.h"
 #include "scan/temp_files.h"
+#include "tests/support/dialog_defaults.h"
 #include "tests/support/simulator.h"
 #include "tests/support/source_session.h"
 #include "tests/support/window_probe.h"
@@ -118,7 +119,7 @@ protected:
         ResetToneState();
         ResetPixelTypeList();
         Job = JobFlags();
-        ScanSettings = Defaults();
+        ScanSettings = DialogTestSettings();
         owner = CreateWindowA("STATIC", "application", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
                               nullptr, nullptr);
         SourceState = 5;
@@ -136,31 +137,6 @@ protected:
         FreeLibrary(manager);
         AspiUnload();
         WriteProfileStringA("intl", "sDecimal", nullptr);
-    }
-    static ScanSettingsRecord Defaults()
-    {
-        ScanSettingsRecord s = {};
-        s.Mode = MODE_COLOUR;
-        s.Resolution = 300;
-        s.XScaling = s.YScaling = 100;
-        s.Unit = 0;
-        s.PrescanLength = 1100;
-        s.Automatic = 1;
-        s.Left = 100;
-        s.Top = 100;
-        s.Right = 500;
-        s.Bottom = 500;
-        s.Width = s.Length = 400;
-        s.Brightness = 128;
-        DeriveEffectiveResolutions(s);
-        return s;
-    }
-    static void RemovePreviewFiles()
-    {
-        char path[MAX_PATH];
-        for (const char *name : {"QS71B0.TMP", "QS52D0.TMP", "QSZOOM.TMP"})
-            if (TempFilePath(name, path, sizeof path))
-                DeleteFileA(path);
     }
     void Open(const std::string &scanner = "")
     {
@@ -612,7 +588,7 @@ TEST_F(MainDialogTest, BadPreviewFilesAndAreasNeverBreakIt)
     for (auto &f : files) {
         SCOPED_TRACE(f.name);
         WriteWholeFile(path, f.bytes);
-        ScanSettings = Defaults();
+        ScanSettings = DialogTestSettings();
         ScanSettings.Left = 5000;      // far outside the bed
         ScanSettings.Right = 9000;
         ScanSettings.Mode = MODE_GREY;

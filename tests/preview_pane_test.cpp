@@ -17,6 +17,7 @@
 #include "res/resource_ids.h"
 #include "ui/preview_pane.h"
 #include "ui/scan_settings.h"
+#include "tests/support/import_patch.h"
 #include "tests/support/window_probe.h"
 
 namespace {
@@ -400,58 +401,6 @@ void Pump()
 
 COLORREF Inverted(COLORREF c) { return RGB(255 - GetRValue(c), 255 - GetGValue(c), 255 - GetBValue(c)); }
 
-// ---- calls caught at this program's imports ----
-
-void **ImportSlot(const char *dll, const char *name)
-{
-    BYTE *base = reinterpret_cast<BYTE *>(GetModuleHandleA(nullptr));
-    auto *nt = reinterpret_cast<IMAGE_NT_HEADERS *>(base + reinterpret_cast<IMAGE_DOS_HEADER *>(base)->e_lfanew);
-    const IMAGE_DATA_DIRECTORY &imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    for (auto *d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR *>(base + imports.VirtualAddress); d->Name != 0; d++) {
-        if (_stricmp(reinterpret_cast<char *>(base + d->Name), dll) != 0)
-            continue;
-        auto *names = reinterpret_cast<IMAGE_THUNK_DATA *>(base + d->OriginalFirstThunk);
-        auto *slots = reinterpret_cast<IMAGE_THUNK_DATA *>(base + d->FirstThunk);
-        for (; names->u1.AddressOfData != 0; names++, slots++) {
-            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal))
-                continue;
-            auto *byName = reinterpret_cast<IMAGE_IMPORT_BY_NAME *>(base + names->u1.AddressOfData);
-            if (strcmp(reinterpret_cast<char *>(byName->Name), name) == 0)
-                return reinterpret_cast<void **>(&slots->u1.Function);
-        }
-    }
-    return nullptr;
-}
-
-void WriteSlot(void **slot, void *value)
-{
-    DWORD old;
-    VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &old);
-    *slot = value;
-    VirtualProtect(slot, sizeof *slot, old, &old);
-}
-
-// Sends this program's calls of one imported function to a recorder while
-// alive; the library's code shares the program's imports.
-class ImportPatch {
-public:
-    ImportPatch(const char *dll, const char *name, void *recorder, void **original)
-        : slot(ImportSlot(dll, name))
-    {
-        if (slot != nullptr) {
-            *original = *slot;
-            saved = *slot;
-            WriteSlot(slot, recorder);
-        }
-    }
-    ~ImportPatch()
-    {
-        if (slot != nullptr)
-            WriteSlot(slot, saved);
-    }
-    void **slot;
-    void *saved = nullptr;
-};
 
 struct Label {
     int x, y;
@@ -467,27 +416,6 @@ BOOL WINAPI RecordTextOut(HDC dc, int x, int y, LPCSTR text, int length)
     return reinterpret_cast<BOOL(WINAPI *)(HDC, int, int, LPCSTR, int)>(OriginalTextOut)(dc, x, y, text, length);
 }
 
-// Wine on a virtual display does not confine the pointer, so the tests
-// look at what the pane asks for.
-struct PointerClip {
-    bool confined = false;
-    RECT rect = {};
-};
-PointerClip Clip;
-void *OriginalClipCursor;
-
-BOOL WINAPI RecordClipCursor(const RECT *rect)
-{
-    Clip.confined = rect != nullptr;
-    if (rect != nullptr)
-        Clip.rect = *rect;
-    return reinterpret_cast<BOOL(WINAPI *)(const RECT *)>(OriginalClipCursor)(rect);
-}
-
-bool ConfinedTo(const RECT &r)
-{
-    return Clip.confined && EqualRect(&Clip.rect, &r);
-}
 
 class PaneWindow : public PaneGeometry {
 protected:
@@ -520,15 +448,13 @@ protected:
         PaneCallbacks = {CountAreaChange, CountTimerStop, CountTimerStart, AskScanner};
         Hooks = HookCounts();
         ScannerThere = true;
-        Clip = PointerClip();
-        clipPatch.reset(new ImportPatch("user32.dll", "ClipCursor", reinterpret_cast<void *>(RecordClipCursor),
-                                        &OriginalClipCursor));
-        ASSERT_NE(clipPatch->slot, nullptr);
+        clipRecorder.reset(new ClipRecorder);
+        ASSERT_TRUE(clipRecorder->active());
     }
     void TearDown() override
     {
         ClipCursor(nullptr);
-        clipPatch.reset();
+        clipRecorder.reset();
         ReleaseCapture();
         if (window != nullptr)
             DestroyWindow(window);
@@ -571,7 +497,7 @@ protected:
     }
 
     HWND window = nullptr;
-    std::unique_ptr<ImportPatch> clipPatch;
+    std::unique_ptr<ClipRecorder> clipRecorder;
 };
 
 TEST_F(PaneWindow, MeasuresTheControlsAndPlacesSelectionAndMarker)

@@ -196,6 +196,49 @@ TEST_F(ProgressBox, ButtonEscapeAndCloseBoxCancelOnlyOnceProgressIsMade)
     }
 }
 
+// Posts one cancel input to the box from another thread and notes when.
+struct PressFromAnotherThread {
+    HWND box;
+    CancelInput input;
+    LARGE_INTEGER pressed;
+    static DWORD WINAPI Run(void *param)
+    {
+        PressFromAnotherThread &p = *static_cast<PressFromAnotherThread *>(param);
+        Sleep(50);
+        QueryPerformanceCounter(&p.pressed);
+        PostCancelInput(p.box, p.input);
+        return 0;
+    }
+};
+
+TEST_F(ProgressBox, ACancelIsSeenWithinATenthOfASecondWhileThePercentageStandsStill)
+{
+    // The rows of a long image are reported thousands of times a second,
+    // each moving the bar by far less than a percent; the box need not look
+    // at the queue each time, but must not miss a cancel for long.
+    for (CancelInput input : {CANCEL_BUTTON, CANCEL_ESCAPE, CANCEL_CLOSE_BOX}) {
+        SCOPED_TRACE(input);
+        ProgressOpen(owner, kEscMessage, true, nullptr);
+        uint32_t done = 1;
+        EXPECT_FALSE(ProgressAdvance(4000000000u, done));
+        PressFromAnotherThread press = {ProgressWindow(), input, {}};
+        HANDLE thread = CreateThread(nullptr, 0, PressFromAnotherThread::Run, &press, 0, nullptr);
+        LARGE_INTEGER start, now, frequency;
+        QueryPerformanceFrequency(&frequency);
+        QueryPerformanceCounter(&start);
+        bool stopped = false;
+        do {
+            stopped = ProgressAdvance(4000000000u, ++done);
+            QueryPerformanceCounter(&now);
+        } while (!stopped && now.QuadPart - start.QuadPart < frequency.QuadPart * 2);
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+        EXPECT_TRUE(stopped);
+        EXPECT_LT(double(now.QuadPart - press.pressed.QuadPart) * 1000 / frequency.QuadPart, 100);
+        ProgressClose();
+    }
+}
+
 TEST_F(ProgressBox, NestedRequestsShareTheOuterBox)
 {
     std::string outer = Caption(75, 500), inner = Caption(76, 501);

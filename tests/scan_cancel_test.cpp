@@ -15,6 +15,7 @@
 #include "ds/triplets.h"
 #include "ds/work_buffers.h"
 #include "scan/acquisition.h"
+#include "scan/progress_box.h"
 #include "scan/scan_window.h"
 #include "scan/temp_files.h"
 #include "tests/support/msgbox_capture.h"
@@ -105,6 +106,73 @@ TEST_F(StoppedScans, CancelInTheProgressBoxDropsTheScanFile)
     EXPECT_TRUE(boxes.boxes().empty()) << "a cancel is not an error";
 }
 
+// Presses Esc or clicks "中止" from another thread once the scan has run a
+// while, and notes when: the scan's thread looks at its queue only now and
+// then, and must still stop soon after the press.
+struct LatePress {
+    bool escape = false;
+    LARGE_INTEGER pressed = {};
+    HANDLE thread = nullptr;
+    static DWORD WINAPI Run(void *param)
+    {
+        LatePress &p = *static_cast<LatePress *>(param);
+        for (int i = 0; i < 5000 && ProgressWindow() == nullptr; i++)
+            Sleep(1);
+        Sleep(300);
+        HWND box = ProgressWindow();
+        if (box == nullptr)
+            return 0;
+        HWND button = GetDlgItem(box, IDCANCEL);
+        QueryPerformanceCounter(&p.pressed);
+        if (p.escape) {
+            PostMessageA(button, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+        } else {
+            PostMessageA(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+            PostMessageA(button, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+        }
+        return 0;
+    }
+    explicit LatePress(bool esc) : escape(esc) { thread = CreateThread(nullptr, 0, Run, this, 0, nullptr); }
+    ~LatePress()
+    {
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+    }
+    // Milliseconds from the press to now; negative when there was none.
+    double MillisecondsSince() const
+    {
+        LARGE_INTEGER now, frequency;
+        QueryPerformanceCounter(&now);
+        QueryPerformanceFrequency(&frequency);
+        return pressed.QuadPart == 0 ? -1 : double(now.QuadPart - pressed.QuadPart) * 1000 / frequency.QuadPart;
+    }
+};
+
+TEST_F(StoppedScans, ACancelStopsALongScanWithinATenthOfASecond)
+{
+    // Ten inches of the bed's width in colour, with the scanner's data
+    // trickling in, so that the loop also waits for data between bands.
+    ScanSettings.Mode = MODE_COLOUR;
+    ScanSettings.Resolution = ScanSettings.XEffective = ScanSettings.YEffective = DS_MODEL_600 ? 600 : 400;
+    ScanSettings.Left = ScanSettings.Top = 0;
+    ScanSettings.Width = ScanSettings.Right = 826;
+    ScanSettings.Length = ScanSettings.Bottom = 1000;
+    for (bool escape : {true, false}) {
+        SCOPED_TRACE(escape ? "Esc" : "button");
+        ASSERT_EQ(PrepareFinalScan(), 1);
+        double latency;
+        {
+            LatePress press(escape);
+            EXPECT_EQ(ScanToTempFile(), TEMP_SCAN_CANCELLED);
+            latency = press.MillisecondsSince();
+        }
+        EXPECT_GE(latency, 0) << "the scan ended before the press";
+        EXPECT_LT(latency, 100);
+        EXPECT_EQ(GetFileAttributesA(TempScanFilePath), INVALID_FILE_ATTRIBUTES);
+    }
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
 TEST_F(StoppedScans, ACancelledPrescanKeepsThePreviewAndTheSettings)
 {
     char path[MAX_PATH];
@@ -113,6 +181,9 @@ TEST_F(StoppedScans, ACancelledPrescanKeepsThePreviewAndTheSettings)
     DWORD written;
     WriteFile(f, "earlier preview", 15, &written, nullptr);
     CloseHandle(f);
+    // Data trickling in keeps the short prescan going past the canceller's
+    // first timer tick.
+    ASSERT_TRUE(IdentifySimulatedScanner(sim, "chunk=100"));
     ScanSettingsRecord before = ScanSettings;
     ProgressCanceller cancel(false);
     PreviewRequest request = {SCAN_PRESCAN, 180, 255, 255, {}};

@@ -2,6 +2,7 @@
 // animation timer and the mouse over the pane. Commands are in
 // main_dialog_commands.cpp.
 #include "ui/main_dialog.h"
+#include "adjust/adjust_dialog.h"
 #include "adjust/button_painter.h"
 #include "adjust/tone_state.h"
 #include "device/identify.h"
@@ -137,12 +138,17 @@ bool Mouse(HWND dialog, UINT message, LPARAM lParam)
 
 } // namespace
 
-void RefreshPreviewAndTone(HWND dialog)
+void RefreshPreview(HWND dialog)
 {
     if (DrawPreviewImage(PaneTarget(dialog))) {
         DrawOutline(dialog);
         UpdatePreviewControls(dialog);
     }
+}
+
+void RefreshPreviewAndTone(HWND dialog)
+{
+    RefreshPreview(dialog);
     CheckDlgButton(dialog, ID_DEFAULT_TONE, BST_CHECKED);
     EnableWindow(GetDlgItem(dialog, ID_DEFAULT_TONE), FALSE);
     if (ToneAtDefault(ScanSettings.Mode)) {
@@ -177,6 +183,7 @@ extern "C" INT_PTR CALLBACK Setting(HWND dialog, UINT message, WPARAM wParam, LP
     switch (message) {
     case WM_INITDIALOG:
         PaneCallbacks = {ComputeArea, StopAnimationTimer, StartAnimationTimer, PaneScannerPresent};
+        PreviewRedraw = RefreshPreview;
         InitialiseDialog(dialog);
         return TRUE;
     case WM_COMMAND:

@@ -58,7 +58,9 @@ void ApplyModeVisibility(HWND dialog);
 void DisableAll(HWND dialog);
 void EnableAll(HWND dialog);
 
-// Preview and tone buttons; the timer.
+// Preview and tone buttons; the timer. The adjustment dialogs' preview
+// buttons redraw the pane without the at-default test.
+void RefreshPreview(HWND dialog);
 void RefreshPreviewAndTone(HWND dialog);
 void StopAnimationTimer(HWND dialog);
 void StartAnimationTimer(HWND dialog);

@@ -21,11 +21,11 @@ namespace {
 enum { MSG_FEEDER_STATE = 111, MSG_NO_TRANSPARENCY = 114, MSG_AREA_TOO_SMALL = 123, MSG_NOTHING_TO_SCAN = 111,
        FEEDER_BYTE = 73, TRANSPARENCY_BYTE = 74, MIN_AREA = 10 };
 
-// No diagnostic dialog is built in yet: running it then does nothing.
-const DLGPROC kDiagnosticProcedure = nullptr;
+const DLGPROC kDiagnosticProcedure = Diagnostic;
 const int kAdjustmentDialogs[] = {900, 910, 930, 950, 970};
-// The adjustment dialogs are not built in yet.
-const DLGPROC kAdjustmentProcedures[] = {nullptr, nullptr, nullptr, nullptr, nullptr};
+// Brightness and contrast, curve, levels, colour balance, hue and
+// saturation.
+const DLGPROC kAdjustmentProcedures[] = {BrigCont, Curve, Level, Balance, HueSat};
 
 int SelectedData(HWND dialog, int control)
 {

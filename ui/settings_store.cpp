@@ -124,13 +124,15 @@ void ReadMapFile()
         file = CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         ResetToneState();
-        return;
+    } else {
+        DWORD got = 0;
+        // A short file fills only the start of the block; the rest stays as it was.
+        if (!ReadFile(file, &ToneState, sizeof ToneState, &got, nullptr))
+            ResetToneState();
+        CloseHandle(file);
     }
-    DWORD got = 0;
-    // A short file fills only the start of the block; the rest stays as it was.
-    if (!ReadFile(file, &ToneState, sizeof ToneState, &got, nullptr))
-        ResetToneState();
-    CloseHandle(file);
+    // Scans without the dialog apply the record's hue values as well.
+    DecodeHueSatValues();
 }
 
 void WriteMapFile()

@@ -182,6 +182,59 @@ TEST(SimInquiry, DiskCarriesTheScannerTextOnlyWhenAskedTo)
     EXPECT_EQ("Vasp QS71B0", Bytes(data + 42, 11));
 }
 
+TEST(SimInquiry, OtherDevicesTellTheirOwnTypeAndTexts)
+{
+    Configure("device=0/cdrom/SIMCD/CD-ROM DRIVE/1.0A, 3/disk/SIMDISK/HARD DISK 540/2.01,"
+              "5/scanner/Vasp/QS22K0 SCANNER/3.10/QS22K0");
+    struct Expected {
+        uint8_t target, type;
+        const char *texts;   // bytes 8..35
+        const char *ident;   // bytes 42..52, null: zero
+    } const devices[] = {
+        {0, 5, "SIMCD   CD-ROM DRIVE    1.0A", nullptr},
+        {3, 0, "SIMDISK HARD DISK 540   2.01", nullptr},
+        {5, 6, "Vasp    QS22K0 SCANNER  3.10", "Vasp QS22K0"},
+    };
+    for (const Expected &e : devices) {
+        SCOPED_TRACE(int(e.target));
+        uint8_t data[41] = {};
+        ASSERT_EQ(SS_COMP, Inquiry(e.target, -1, 41, data));
+        EXPECT_EQ(e.type, data[0]);
+        EXPECT_EQ(e.texts, Bytes(data + 8, 28));
+        uint8_t full[53] = {};
+        ASSERT_EQ(SS_COMP, Inquiry(e.target, -1, 53, full));
+        if (e.ident) {
+            EXPECT_EQ(e.ident, Bytes(full + 42, 11));
+        } else {
+            EXPECT_TRUE(AllZero(full + 42, 11));
+        }
+        EXPECT_NE(SS_COMP, Inquiry(e.target, 0x82, 33, full)) << "no vital product data";
+    }
+    uint8_t scanner[53];
+    EXPECT_EQ(SS_COMP, Inquiry(2, -1, 53, scanner)) << "the scanner stays where it was";
+    EXPECT_EQ(1, Sim().configure("device=1/tape/X/Y/1"));
+    EXPECT_EQ(1, Sim().configure("device=1/disk/VENDORTOO/Y/1"));
+}
+
+TEST(SimBus, ScannerComesAndGoesBetweenTwoRequests)
+{
+    Configure("present=0");
+    uint8_t data[53];
+    EXPECT_EQ(SS_NO_DEVICE, Inquiry(2, -1, 53, data));
+    ASSERT_EQ(0, Sim().amend("present=1"));
+    EXPECT_EQ(SS_COMP, Inquiry(2, -1, 53, data));
+    ASSERT_EQ(0, Sim().amend("present=0"));
+    EXPECT_EQ(SS_NO_DEVICE, Inquiry(2, -1, 53, data));
+
+    // Two more requests see it as it was; the third sees it gone.
+    Configure("flip_after=2");
+    EXPECT_EQ(SS_COMP, Inquiry(2, -1, 53, data));
+    EXPECT_EQ(SS_NO_DEVICE, Inquiry(3, -1, 53, data)) << "another address does not count";
+    EXPECT_EQ(SS_COMP, Inquiry(2, -1, 53, data));
+    EXPECT_EQ(SS_NO_DEVICE, Inquiry(2, -1, 53, data));
+    EXPECT_EQ(SS_NO_DEVICE, Inquiry(2, -1, 53, data)) << "it flips once";
+}
+
 struct RequestCheckCase {
     const char *what;
     const char *config;

@@ -1,10 +1,12 @@
 #include "tests/support/msgbox_capture.h"
+#include "tools/acquire/box_shape.h"
 #include <windows.h>
 
 namespace {
 
 HHOOK Hook;
 std::vector<CapturedBox> Captured;
+bool DialogsLeftToTest;
 
 std::string WindowTextUtf8(HWND window)
 {
@@ -34,17 +36,23 @@ bool IsDialogWindow(HWND window)
     return lstrcmpA(cls, "#32770") == 0;
 }
 
+void CaptureAndAnswer(HWND box)
+{
+    CapturedBox captured;
+    captured.caption = WindowTextUtf8(box);
+    EnumChildWindows(box, CollectStatic, reinterpret_cast<LPARAM>(&captured.text));
+    Captured.push_back(captured);
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+}
+
 LRESULT CALLBACK CbtProc(int code, WPARAM wParam, LPARAM lParam)
 {
-    if (code == HCBT_ACTIVATE) {
-        HWND window = reinterpret_cast<HWND>(wParam);
-        if (IsDialogWindow(window) && GetDlgItem(window, IDOK) != nullptr) {
-            CapturedBox box;
-            box.caption = WindowTextUtf8(window);
-            EnumChildWindows(window, CollectStatic, reinterpret_cast<LPARAM>(&box.text));
-            Captured.push_back(box);
-            PostMessageA(window, WM_COMMAND, IDOK, 0);
-        }
+    HWND window = reinterpret_cast<HWND>(wParam);
+    if (code == HCBT_ACTIVATE && IsDialogWindow(window) && GetDlgItem(window, IDOK) != nullptr) {
+        if (HoldsOnlyTextsAndButtons(window))
+            CaptureAndAnswer(window);
+        else if (!DialogsLeftToTest)   // a dialog the test does not drive changes nothing
+            PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
     }
     return CallNextHookEx(Hook, code, wParam, lParam);
 }
@@ -66,6 +74,7 @@ std::string AnsiToUtf8(const char *text)
 MessageBoxCapture::MessageBoxCapture()
 {
     Captured.clear();
+    DialogsLeftToTest = false;
     Hook = SetWindowsHookExA(WH_CBT, CbtProc, nullptr, GetCurrentThreadId());
 }
 
@@ -83,4 +92,9 @@ const std::vector<CapturedBox> &MessageBoxCapture::boxes() const
 void MessageBoxCapture::clear()
 {
     Captured.clear();
+}
+
+void MessageBoxCapture::leaveDialogsToTest(bool leave)
+{
+    DialogsLeftToTest = leave;
 }

@@ -73,7 +73,8 @@ bool SimulatorLibrary::Load()
         return false;
     configure = reinterpret_cast<SimConfigureFn>(reinterpret_cast<void *>(GetProcAddress(library, "Sim_Configure")));
     lastScan = reinterpret_cast<SimLastScanFn>(reinterpret_cast<void *>(GetProcAddress(library, "Sim_LastScan")));
-    return configure != nullptr && lastScan != nullptr && configure(OwnModelConfig()) == 0;
+    amend = reinterpret_cast<SimConfigureFn>(reinterpret_cast<void *>(GetProcAddress(library, "Sim_Amend")));
+    return configure != nullptr && lastScan != nullptr && amend != nullptr && configure(OwnModelConfig()) == 0;
 }
 
 void SimulatorLibrary::Unload()

@@ -39,6 +39,7 @@ bool IdentifySimulatedScanner(Simulator &sim, const std::string &extra = "");
 struct SimulatorLibrary {
     void *module = nullptr;
     SimConfigureFn configure = nullptr;
+    SimConfigureFn amend = nullptr;
     SimLastScanFn lastScan = nullptr;
 
     bool Load();       // with this build's scanner

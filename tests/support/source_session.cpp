@@ -164,14 +164,29 @@ std::string SettingsFilePath()
     return std::string(dir) + "\\QSXXXX.INI";
 }
 
-std::string MapFilePath()
+namespace {
+
+std::string TempDirFile(const char *name)
 {
     char dir[MAX_PATH];
     GetTempPathA(sizeof dir, dir);
     std::string path(dir);
     if (!path.empty() && path.back() != '\\')
         path += '\\';
-    return path + "QSMAPX.MAP";
+    return path + name;
+}
+
+} // namespace
+
+std::string MapFilePath()
+{
+    return TempDirFile("QSMAPX.MAP");
+}
+
+void RemovePreviewFiles()
+{
+    for (const char *name : {"QS71B0.TMP", "QS52D0.TMP", "QSZOOM.TMP"})
+        DeleteFileA(TempDirFile(name).c_str());
 }
 
 std::string ReadWholeFile(const std::string &path)

@@ -56,5 +56,7 @@ std::string ReadWholeFile(const std::string &path);
 void WriteWholeFile(const std::string &path, const std::string &bytes);
 // Removes the settings file and the map file.
 void ForgetSavedSettings();
+// Removes both models' prescan files and the zoom file.
+void RemovePreviewFiles();
 // The product name of the build under test, as the settings section.
 const char *ProductSection();

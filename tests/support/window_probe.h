@@ -78,6 +78,18 @@ struct WindowPixels {
     }
 };
 
+// A 32-bit bitmap with its rows top-down, 0x00RRGGBB pixels at *bits.
+inline HBITMAP TopDownBitmap(HDC dc, int width, int height, void **bits)
+{
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    return CreateDIBSection(dc, &info, DIB_RGB_COLORS, bits, nullptr, 0);
+}
+
 // Copies what the window shows: its client area, or the whole window with
 // caption and border.
 inline WindowPixels CaptureWindow(HWND window, bool wholeWindow)
@@ -91,14 +103,8 @@ inline WindowPixels CaptureWindow(HWND window, bool wholeWindow)
     out.width = r.right - r.left;
     out.height = r.bottom - r.top;
     HDC source = wholeWindow ? GetWindowDC(window) : GetDC(window);
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = out.width;
-    info.bmiHeader.biHeight = -out.height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
     void *bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(source, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP bitmap = TopDownBitmap(source, out.width, out.height, &bits);
     HDC memory = CreateCompatibleDC(source);
     HGDIOBJ old = SelectObject(memory, bitmap);
     BitBlt(memory, 0, 0, out.width, out.height, source, 0, 0, SRCCOPY);

@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include "acquire/msgbox_hook.h"
 #include "acquire/report.h"
 
 namespace {
@@ -66,15 +67,25 @@ bool EachStep(const char *script, Visit visit, const char **bad = nullptr)
     return true;
 }
 
+// A dialog a person can work in: shown, enabled (a modal dialog disables
+// its owner) and holding a field, list or scroll bar, which no message box has.
 BOOL CALLBACK FindDialog(HWND window, LPARAM found)
 {
     char name[16] = "";
     GetClassNameA(window, name, sizeof name);
-    if (IsWindowVisible(window) && strcmp(name, "#32770") == 0) {
+    if (IsWindowVisible(window) && IsWindowEnabled(window) && strcmp(name, "#32770") == 0 &&
+        DialogHasFields(window)) {
         *reinterpret_cast<HWND *>(found) = window;
         return FALSE;
     }
     return TRUE;
+}
+
+HWND UsableDialog()
+{
+    HWND dialog = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), FindDialog, reinterpret_cast<LPARAM>(&dialog));
+    return dialog;
 }
 
 void Pump()
@@ -117,35 +128,70 @@ void Perform(HWND dialog, HWND control, const Step &step)
     }
 }
 
+// The steps run from a thread timer, one a tick, each in the dialog a
+// person could work in at that moment. A click that opens a modal dialog
+// returns only when that dialog ends; meanwhile the dialog's own loop runs
+// the timer, and the next steps go to it. While a step is still at work in
+// a dialog (or a message box it raised is up), nothing more is done there.
+struct Runner {
+    const char *next;
+    HWND busy[8];
+    int depth;
+    bool done, failed;
+} Play;
+
+void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
+{
+    if (Play.done)
+        return;
+    HWND dialog = UsableDialog();
+    if (dialog == nullptr || (Play.depth > 0 && Play.busy[Play.depth - 1] == dialog))
+        return;
+    if (*Play.next == 0 || Play.depth == int(sizeof Play.busy / sizeof Play.busy[0])) {
+        Play.done = Play.depth == 0;
+        return;
+    }
+    const char *at = Play.next;
+    size_t length = strcspn(at, ";");
+    Step step = {};
+    HWND control = ParseStep(at, length, &step) ? GetDlgItem(dialog, step.control) : nullptr;
+    if (control == nullptr) {
+        Report("error: --dialog: no such control for \"%.*s\"", int(length), at);
+        Play.done = Play.failed = true;
+        return;
+    }
+    Play.next = at + length + (at[length] == ';' ? 1 : 0);
+    Report("dialog: %.*s", int(length), at);
+    Play.busy[Play.depth++] = dialog;
+    Perform(dialog, control, step);
+    Pump();
+    Play.depth--;
+}
+
 } // namespace
 
 int RunDialogScript(const char *script)
 {
     Pump();
-    HWND dialog = nullptr;
-    EnumThreadWindows(GetCurrentThreadId(), FindDialog, reinterpret_cast<LPARAM>(&dialog));
-    if (dialog == nullptr) {
+    if (UsableDialog() == nullptr) {
         Report("error: --dialog: the source shows no dialog");
         return 1;
     }
+    // Every step must parse before any is played.
     const char *bad = script;
-    bool missing = false;
-    bool ok = EachStep(
-        script,
-        [&](const Step &step, const char *at, size_t length) {
-            HWND control = GetDlgItem(dialog, step.control);
-            if (control == nullptr) {
-                missing = true;
-                return false;
-            }
-            Report("dialog: %.*s", int(length), at);
-            Perform(dialog, control, step);
-            Pump();
-            return true;
-        },
-        &bad);
-    if (!ok)
-        Report("error: --dialog: %s \"%.*s\"", missing ? "no such control for" : "bad step",
-               int(strcspn(bad, ";")), bad);
-    return ok ? 0 : 1;
+    if (!EachStep(script, [](const Step &, const char *, size_t) { return true; }, &bad)) {
+        Report("error: --dialog: bad step \"%.*s\"", int(strcspn(bad, ";")), bad);
+        return 1;
+    }
+    Play = Runner();
+    Play.next = script;
+    UINT_PTR timer = SetTimer(nullptr, 0, 20, Tick);
+    MSG msg;
+    while (!Play.done && GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    KillTimer(nullptr, timer);
+    Pump();
+    return Play.failed ? 1 : 0;
 }

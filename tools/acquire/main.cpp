@@ -115,7 +115,7 @@ int main(int argc, char **argv)
     unsigned long timeoutMs = static_cast<unsigned long>(opt.timeoutSec) * 1000;
     unsigned long deadline = GetTickCount() + timeoutMs;
     WatchdogStart(timeoutMs + kHangGraceMs);
-    MsgBoxHookInstall(opt.answer);
+    MsgBoxHookInstall(opt.answer, opt.dialog != nullptr);
     int code = RunSession(&opt, deadline);
     MsgBoxHookRemove();
     WatchdogStop();

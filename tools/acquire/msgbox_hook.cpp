@@ -1,4 +1,5 @@
 #include "acquire/msgbox_hook.h"
+#include "acquire/box_shape.h"
 #include <windows.h>
 #include <string.h>
 #include "acquire/options.h"
@@ -6,8 +7,8 @@
 
 namespace {
 
-// The static control that holds a message box's text has this id; ordinary
-// dialogs do not use it.
+// The static control that holds a message box's text has this id (dialogs'
+// own labels may have it too).
 const int kMessageBoxTextId = 0xFFFF;
 
 HHOOK Hook = nullptr;
@@ -34,10 +35,11 @@ bool IsDialog(HWND window)
     return GetClassNameA(window, cls, sizeof cls) > 0 && strcmp(cls, "#32770") == 0;
 }
 
+// A disabled default button (the diagnostic dialog's) cannot answer.
 BOOL CALLBACK FindDefault(HWND child, LPARAM found)
 {
     LONG style = GetWindowLongA(child, GWL_STYLE);
-    if ((style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) {
+    if ((style & BS_TYPEMASK) == BS_DEFPUSHBUTTON && IsWindowEnabled(child)) {
         *reinterpret_cast<int *>(found) = GetDlgCtrlID(child);
         return FALSE;
     }
@@ -129,11 +131,19 @@ void SchedulePress(HWND box)
     }
 }
 
+bool DialogsPlayed;
+
+// Dialogs label their fields with static texts of the same id as a box's text.
+bool IsMessageBox(HWND window)
+{
+    return (!DialogsPlayed || !DialogHasFields(window)) && GetDlgItem(window, kMessageBoxTextId) != nullptr;
+}
+
 void Inspect(HWND window)
 {
     if (!IsDialog(window) || AlreadySeen(window))
         return;
-    if (GetDlgItem(window, kMessageBoxTextId) == nullptr) {
+    if (!IsMessageBox(window)) {
         char caption[256], quoted[800];
         GetWindowTextA(window, caption, sizeof caption);
         QuoteCp932(caption, sizeof caption, quoted, sizeof quoted);
@@ -154,11 +164,17 @@ LRESULT CALLBACK CbtProc(int code, WPARAM wParam, LPARAM lParam)
 
 } // namespace
 
-bool MsgBoxHookInstall(int answer)
+bool MsgBoxHookInstall(int answer, bool dialogsPlayed)
 {
     Answer = answer;
+    DialogsPlayed = dialogsPlayed;
     Hook = SetWindowsHookExA(WH_CBT, CbtProc, nullptr, GetCurrentThreadId());
     return Hook != nullptr;
+}
+
+bool DialogHasFields(HWND dialog)
+{
+    return !HoldsOnlyTextsAndButtons(dialog);
 }
 
 void MsgBoxHookRemove()

@@ -324,7 +324,8 @@ const OptionSpec kOptions[] = {
      "with --showui 1: play a user at the source's dialog once it is up, steps separated\n"
      "      by ';': click:ID, select:ID:INDEX (combo box entry), type:ID:TEXT (edit text),\n"
      "      drag:ID:X0,Y0,X1,Y1 (left-button drag over control ID, points in percent of\n"
-     "      its size); a step the dialog cannot take ends the run with exit 1"},
+     "      its size); after a click that opens a modal dialog, the steps go to it until\n"
+     "      one ends it; a step the dialog cannot take ends the run with exit 1"},
     {"help", VALUE_NONE, nullptr, ApplyHelp, "this text"},
 };
 

@@ -1,7 +1,7 @@
 // chart_reference: the image a source must deliver for the simulated
 // scanner's last scan, as a BMP file to compare with what the source gave.
 //
-//   chart_reference LOG MODE XRES YRES OPTICAL MAXRES OUT.bmp
+//   chart_reference LOG MODE XRES YRES OPTICAL MAXRES OUT.bmp [HUE,SATURATION,LIGHTNESS]
 //
 // LOG is the simulator's request log (QS_SIM_CONFIG log=...); the last
 // accepted SET WINDOW of an area and the last SEND (tone table) in it
@@ -10,8 +10,11 @@
 // is rendered for that window and tone and stretched as the scan engine
 // stretches beyond what the scanner delivers, then written bottom-up like
 // the source's own BMP files (BGR; 8-bit grey and 1-bit black and white with
-// their palettes). Prints the decoded window so that a script can check
-// where the frame lies and what else the source put into it. Unix paths are
+// their palettes). A colour image then gets the hue, saturation and
+// lightness given (as the settings hold them, -180 to 180 and -100 to 100)
+// the way colour scans apply them. Prints the decoded window so that a
+// script can check where the frame lies and what else the source put into
+// it, and the tone tables the scanner received. Unix paths are
 // taken on drive Z:.
 #include <stdio.h>
 #include <stdlib.h>
@@ -20,6 +23,7 @@
 #include <vector>
 #include "acquire/bmp_layout.h"
 #include "acquire/out_path.h"
+#include "scan/pixel_routines.h"
 #include "sim/chart.h"
 #include "tests/support/reference_image.h"
 #include "ui/scan_settings.h"
@@ -243,15 +247,27 @@ bool WriteBmp(const char *path, const Image &image, uint32_t xres, uint32_t yres
 
 int Usage()
 {
-    fprintf(stderr, "usage: chart_reference LOG colour|grey|bw XRES YRES OPTICAL MAXRES OUT.bmp\n");
+    fprintf(stderr, "usage: chart_reference LOG colour|grey|bw XRES YRES OPTICAL MAXRES OUT.bmp [H,S,L]\n");
     return EXIT_USAGE;
+}
+
+// Colour rows, red, green, blue, one at a time (a row count may pass 65535).
+void ApplyHueSat(Image *image, int hue, int saturation, int lightness)
+{
+    for (uint32_t r = 0; r < image->rows; ++r)
+        AdjustHueSat(image->pixels.data() + size_t(r) * image->rowBytes, uint16_t(image->rowBytes), 1,
+                     uint16_t((hue + 360) % 360), uint16_t(saturation + 100), uint16_t(lightness + 100),
+                     BYTE_ORDER_RGB);
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    const ModeName *mode = argc == 8 ? ModeOf(argv[2]) : nullptr;
+    int hue = 0, saturation = 0, lightness = 0;
+    if (argc == 9 && sscanf(argv[8], "%d,%d,%d", &hue, &saturation, &lightness) != 3)
+        return Usage();
+    const ModeName *mode = argc == 8 || argc == 9 ? ModeOf(argv[2]) : nullptr;
     uint32_t xres, yres, optical, maxRes;
     char logPath[kPathSize], outPath[kPathSize];
     if (mode == nullptr || !Positive(argv[3], &xres) ||
@@ -294,6 +310,12 @@ int main(int argc, char **argv)
         fprintf(stderr, "chart_reference: the window gives no image\n");
         return EXIT_LOG;
     }
+    if (mode->mode == MODE_COLOUR && (hue != 0 || saturation != 0 || lightness != 0))
+        ApplyHueSat(&image, hue, saturation, lightness);
+    printf("tone-sent:");
+    for (uint8_t b : scan.tone.payload)
+        printf(" %02X", b);
+    printf("\n");
     if (!WriteBmp(outPath, image, xres, yres)) {
         fprintf(stderr, "chart_reference: cannot write %s\n", argv[7]);
         return EXIT_WRITE;

@@ -50,15 +50,17 @@ near() {
   [ $(($1 - $2)) -ge -$3 ] && [ $(($1 - $2)) -le $3 ]
 }
 
-# same_as_chart TAG LOG MODE DPI IMAGE [YDPI]: IMAGE must equal, pixel for
-# pixel, the chart rendered for the last window in the simulator's LOG at
-# DPI across and YDPI down (DPI both ways without it). Leaves that window's
-# description in $window.
+# same_as_chart TAG LOG MODE DPI IMAGE [YDPI [H,S,L]]: IMAGE must equal,
+# pixel for pixel, the chart rendered for the last window in the simulator's
+# LOG at DPI across and YDPI down (DPI both ways without it), through the tone
+# tables the scanner received and, for colour, the hue, saturation and
+# lightness given. Leaves that window's description and the tables sent
+# (line "tone-sent:") in $window.
 same_as_chart() {
   local tag=$1 log=$2 mode=$3 dpi=$4 image=$5 ydpi=${6:-$4} ref="$work/$1-ref.bmp" diff
   window=$("$build/wine-run.sh" "$build/chart_reference.exe" "$log" "$mode" "$dpi" "$ydpi" \
-    "$optical" "$maxres" "$ref" | tr -d '\r') || fail "$tag: no reference: $window"
-  sed "s/^/[$tag] /" <<<"$window"
+    "$optical" "$maxres" "$ref" ${7:+"$7"} | tr -d '\r') || fail "$tag: no reference: $window"
+  grep -v '^tone-sent:' <<<"$window" | sed "s/^/[$tag] /"
   diff=$(compare -metric AE "$image" "$ref" null: 2>&1) || fail "$tag: $diff pixels differ from the chart"
 }
 

@@ -60,7 +60,7 @@ void RunCase(int index, const Case &c)
 {
     HANDLE original;
     HANDLE readEnd = CaptureOutput(&original);
-    CHECK(MsgBoxHookInstall(c.answer), "case %d: hook not installed", index);
+    CHECK(MsgBoxHookInstall(c.answer, false), "case %d: hook not installed", index);
     int result = MessageBoxA(nullptr, kText, kCaption, c.style);
     MsgBoxHookRemove();
     static char out[4096];
@@ -83,7 +83,7 @@ void CheckReportOnly()
 {
     HANDLE original;
     HANDLE readEnd = CaptureOutput(&original);
-    MsgBoxHookInstall(ANSWER_NONE);
+    MsgBoxHookInstall(ANSWER_NONE, false);
     UINT_PTR timer = SetTimer(nullptr, 0, 1500, CancelBox);
     int result = MessageBoxA(nullptr, kText, kCaption, MB_OKCANCEL);
     KillTimer(nullptr, timer);
