@@ -1,8 +1,8 @@
-// The settings the tests that open the main dialog start from, and the
-// removal of the preview files those tests leave behind.
+// The settings the tests that open the main dialog start from (the removal
+// of the preview files they leave behind is in source_session.h).
 #pragma once
 #include <windows.h>
-#include "scan/temp_files.h"
+#include "tests/support/source_session.h"
 #include "ui/scan_settings.h"
 
 // Colour at 300 dpi, 100 %, inches, a 4-inch square from (1, 1), manual tone.
@@ -23,12 +23,4 @@ inline ScanSettingsRecord DialogTestSettings()
     s.Brightness = 128;
     DeriveEffectiveResolutions(s);
     return s;
-}
-
-inline void RemovePreviewFiles()
-{
-    char path[MAX_PATH];
-    for (const char *name : {"QS71B0.TMP", "QS52D0.TMP", "QSZOOM.TMP"})
-        if (TempFilePath(name, path, sizeof path))
-            DeleteFileA(path);
 }
