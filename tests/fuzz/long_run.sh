@@ -21,7 +21,7 @@ for name in DXHR_32 DXSR_32 DXSR321 DXHR321; do
   dir="$build/tests/$name"
   log="$build/fuzz-$name.log"
   : > "$log"
-  done_triplets=0 crashes=0 heap=0 hangs=0 leaks=0 stale=0 rescans=0 boxes=0 runs=0 s=$seed
+  lost=0 done_triplets=0 crashes=0 heap=0 hangs=0 leaks=0 stale=0 rescans=0 boxes=0 runs=0 s=$seed
   t0=$(date +%s)
   while [ "$done_triplets" -lt "$total" ]; do
     left=$((total - done_triplets)); n=$((left < per_run ? left : per_run))
@@ -30,19 +30,23 @@ for name in DXHR_32 DXSR_32 DXSR321 DXHR321; do
       --seed "$s" --triplets "$n" --keep-going 2>&1)
     echo "$out" >> "$log"
     line=$(echo "$out" | grep '^SUMMARY' | tail -1)
-    got=$(echo "$line" | sed -n 's/.* triplets=\([0-9]*\).*/\1/p'); got=${got:-0}
-    [ "$got" -gt 0 ] || got=1
+    got=$(echo "$line" | sed -n 's/.* triplets=\([0-9]*\).*/\1/p')
+    # A run that printed no summary (its display went away, say) is counted
+    # as lost, with none of its triplets; its findings still count.
+    if [ -z "$got" ]; then lost=$((lost + 1)); got=0; [ "$lost" -gt 5 ] && break; fi
     done_triplets=$((done_triplets + got))
-    field() { v=$(echo "$line" | sed -n "s/.* $1=\([0-9]*\).*/\1/p"); echo "${v:-0}"; }
-    leaks=$((leaks + $(field leaks))); stale=$((stale + $(field stale)))
-    rescans=$((rescans + $(field rescan))); boxes=$((boxes + $(field boxes)))
-    crashes=$((crashes + $(echo "$out" | grep -c '^FAULT crash')))
-    heap=$((heap + $(echo "$out" | grep -c '^FAULT heap')))
-    hangs=$((hangs + $(echo "$out" | grep -c '^FAULT hang')))
+    count() { echo "$out" | grep -cE "$1"; }
+    leaks=$((leaks + $(count '^FINDING leak')))
+    stale=$((stale + $(count '^FINDING (stale|refused|short)')))
+    rescans=$((rescans + $(count '^FINDING rescan')))
+    boxes=$((boxes + $(count '^FINDING box')))
+    crashes=$((crashes + $(count '^FAULT crash')))
+    heap=$((heap + $(count '^FAULT heap')))
+    hangs=$((hangs + $(count '^FAULT hang')))
     runs=$((runs + 1)); s=$((s + 1))
   done
   t1=$(date +%s)
-  results+=("$name: triplets $done_triplets in $runs runs (seeds $seed..$((s - 1))), $((t1 - t0)) s; crashes $crashes, heap faults $heap, hangs $hangs, leaks $leaks, stale state $stale, failed rescans $rescans, boxes for unknown triplets $boxes")
+  results+=("$name: triplets $done_triplets in $runs runs (seeds $seed..$((s - 1))), $((t1 - t0)) s; crashes $crashes, heap faults $heap, hangs $hangs, leaks $leaks, stale state $stale, failed rescans $rescans, boxes for unknown triplets $boxes; runs lost without a summary $lost")
 done
 echo
 printf '%s\n' "${results[@]}"
