@@ -122,6 +122,7 @@ uint8_t AnswerAdapterInquiry(Bus &bus, SRB_HAInquiry *h)
 {
     if (h->SRB_HaId >= bus.cfg.adapters) return SS_INVALID_HA;
     const SimFault *fault = MatchFault(bus, FAULT_OP_HA_INQUIRY);
+    if (fault && fault->action == FAULT_GONE) bus.vanished = true;
     if (fault) return fault->action == FAULT_HANG ? SS_PENDING : SS_ERR;
     char name[17];
     snprintf(name, sizeof name, "SIM BUS %u", h->SRB_HaId);
@@ -219,6 +220,10 @@ bool VanishesNow(Bus &bus, const ScsiRequest &req)
 ScsiOutcome RunOnScanner(Bus &bus, const ScsiRequest &req)
 {
     const SimFault *fault = MatchFault(bus, req.cdb[0]);
+    if (fault && fault->action == FAULT_GONE) {
+        bus.vanished = true;
+        return Empty(bus.cfg);
+    }
     if (fault) return Injected(bus, *fault);
     if (VanishesNow(bus, req)) return Empty(bus.cfg);
     ScsiOutcome out = ScannerExecute(&bus.scanner, bus.cfg, req);

@@ -234,7 +234,7 @@ bool KeyDisk(Text v, SimConfig *c)
     });
 }
 
-// "none" clears the faults of both kinds.
+// "none" clears the faults of every kind.
 bool KeyFail(Text v, SimConfig *c)
 {
     if (Equals(v, "none")) return c->faultCount = 0, true;
@@ -245,6 +245,14 @@ bool KeyHang(Text v, SimConfig *c)
 {
     if (Equals(v, "none")) return c->faultCount = 0, true;
     return ForEachPart(v, [c](Text part) { return ParseFault(part, FAULT_HANG, c); });
+}
+
+// The device leaves the bus at the chosen request: that request and every
+// later one find an empty address until Sim_Reset.
+bool KeyGone(Text v, SimConfig *c)
+{
+    if (Equals(v, "none")) return c->faultCount = 0, true;
+    return ForEachPart(v, [c](Text part) { return ParseFault(part, FAULT_GONE, c); });
 }
 
 bool KeyLog(Text v, SimConfig *c)
@@ -268,7 +276,7 @@ const KeyEntry KEYS[] = {
     {"tpu", KeyTpu}, {"ident", KeyIdent}, {"page82_at", KeyPage82At},
     {"inq_len", KeyInqLen}, {"inq_garbage", KeyInqGarbage}, {"status17", KeyStatus17},
     {"chunk", KeyChunk}, {"empty_polls", KeyEmptyPolls}, {"align", KeyAlign},
-    {"strict", KeyStrict}, {"fail", KeyFail}, {"hang", KeyHang},
+    {"strict", KeyStrict}, {"fail", KeyFail}, {"hang", KeyHang}, {"gone", KeyGone},
     {"vanish", KeyVanish}, {"log", KeyLog},
 };
 

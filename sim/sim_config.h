@@ -13,7 +13,7 @@ enum SimIdentPlace : uint8_t {
     IDENT_BOTH = 3,
 };
 
-enum SimFaultAction : uint8_t { FAULT_FAIL = 1, FAULT_HANG = 2 };
+enum SimFaultAction : uint8_t { FAULT_FAIL = 1, FAULT_HANG = 2, FAULT_GONE = 3 };
 
 enum { FAULT_OP_HA_INQUIRY = 0x100 };  // "ha" in the text form
 

@@ -49,6 +49,8 @@ TEST(SimFault, FailAndHangHitTheChosenOccurrenceOfTheChosenOperation)
         {"fail=00:2", {{0x00, 3, SS_NO_DEVICE}, {0x00, 2, SS_COMP}, {0x00, 2, SS_ERR}}},
         {"fail=12:1;hang=00:3",
          {{0x12, 2, SS_ERR}, {0x00, 2, SS_COMP}, {0x00, 2, SS_COMP}, {0x00, 2, SS_PENDING}, {0x12, 2, SS_COMP}}},
+        // The scanner leaves the bus at the chosen request and stays away.
+        {"gone=00:2", {{0x00, 2, SS_COMP}, {0x00, 2, SS_NO_DEVICE}, {0x12, 2, SS_NO_DEVICE}}},
     };
     for (const FaultCase &c : cases) {
         SCOPED_TRACE(c.config);
